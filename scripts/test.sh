@@ -16,4 +16,5 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCRVN2_SANITIZE=thre
   -DCRVN2_BUILD_BENCH=OFF -DCRVN2_BUILD_GUI=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target threaded_tests
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threaded
+# Address-space randomisation off: some kernels map memory where TSan cannot shadow it.
+setarch "$(uname -m)" -R ctest --test-dir build/tsan --output-on-failure -j "$jobs" -L threaded

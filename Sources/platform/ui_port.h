@@ -1,0 +1,89 @@
+// The UI port: every message box, beep and window call of the library goes
+// through this one interface. Three implementations exist: the real windows
+// (when a display is present), a headless one (texts to stderr and the
+// trace, dialogs answer Cancel) and a recording fake for tests. Later parts
+// of the library add their window calls here.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace crvn::platform {
+
+// Message-box buttons and icon, combined with |, as the system's boxes take them.
+enum MsgBoxFlags : uint32_t {
+  kMbOk = 0x0,
+  kMbOkCancel = 0x1,
+  kMbAbortRetryIgnore = 0x2,
+  kMbYesNoCancel = 0x3,
+  kMbYesNo = 0x4,
+  kMbRetryCancel = 0x5,
+  kMbIconError = 0x10,
+  kMbIconQuestion = 0x20,
+  kMbIconWarning = 0x30,
+  kMbIconInformation = 0x40,
+};
+
+// The button a box was closed with.
+enum MsgBoxAnswer : int32_t {
+  kIdOk = 1,
+  kIdCancel = 2,
+  kIdAbort = 3,
+  kIdRetry = 4,
+  kIdIgnore = 5,
+  kIdYes = 6,
+  kIdNo = 7,
+};
+
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+  // Shows a modal box with text and caption (8-bit texts as the library
+  // holds them) and returns the button chosen. May be called from any
+  // thread; blocks the caller until the box closes.
+  virtual int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) = 0;
+  // The system's default beep. Never blocks.
+  virtual void beep() = 0;
+};
+
+// The port in use: headless unless a view or a test installed another.
+UiPort& ui();
+// Installs port (nullptr restores the headless port). The caller keeps
+// ownership and must keep it alive until it is replaced.
+void set_ui(UiPort* port);
+
+// Headless port: boxes print "caption: text" to stderr and answer as a user
+// who closes them would (OK for an OK box, Cancel where there is one, No
+// for a yes/no box).
+class HeadlessUi : public UiPort {
+ public:
+  int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) override;
+  void beep() override;
+};
+
+// Recording fake: keeps every call, answers from a queue (then kIdOk).
+class RecordingUi : public UiPort {
+ public:
+  struct Box {
+    std::string text;
+    std::string caption;
+    uint32_t flags;
+  };
+  int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) override;
+  void beep() override;
+
+  void queue_answer(int32_t answer);
+  std::vector<Box> boxes() const;
+  int beeps() const;
+  void clear();
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Box> boxes_;
+  std::vector<int32_t> answers_;
+  int beeps_ = 0;
+};
+
+}  // namespace crvn::platform
