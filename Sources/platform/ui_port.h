@@ -37,6 +37,17 @@ enum MsgBoxAnswer : int32_t {
   kIdNo = 7,
 };
 
+// The library's windows that the unload destroys, in the order it does so.
+enum class LibraryWindow : int32_t {
+  kStatusMonitor,   // TStatusMonitor (monitor kind 1)
+  kStatusMonitor1,  // TStatusMonitor1 (monitor kind 2)
+  kThcStatus,       // the THC status window
+  kBasicConsole,    // the BASIC console
+  kParamCard,       // the parameter card
+  kUserEeprom,      // the user-EEPROM editor
+  kUserBits,        // the user-bit editor
+};
+
 class UiPort {
  public:
   virtual ~UiPort() = default;
@@ -46,6 +57,14 @@ class UiPort {
   virtual int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) = 0;
   // The system's default beep. Never blocks.
   virtual void beep() = 0;
+
+  // Window life cycle at load and unload. Both run on the thread that loads
+  // or unloads the library; the default (no windows) does nothing.
+  // Creates the status monitor of kind 1 (TStatusMonitor) or 2
+  // (TStatusMonitor1), without owner, and shows it modeless.
+  virtual void create_status_monitor(int32_t kind) { (void)kind; }
+  // Destroys window when it exists; nothing otherwise.
+  virtual void destroy_window(LibraryWindow window) { (void)window; }
 };
 
 // The port in use: headless unless a view or a test installed another.
