@@ -1,0 +1,104 @@
+// Pipes, connection flag, board mutex and the transfers of the command
+// layer: the packet write, the transaction and the recovery after the
+// device went away.
+#include "core/board_link.h"
+
+#include "core/command_packet.h"
+#include "platform/last_error.h"
+
+namespace crvn {
+
+const char* const kBoardVidPid = "vid_04d8&pid_0001";
+const char* const kBoardPipeSuffix = "\\MCHP_EP1";
+
+std::atomic<int32_t> Connected{0};
+
+BoardPipes& board_pipes() {
+  static BoardPipes p;
+  return p;
+}
+
+void close_pipes() {
+  BoardPipes& p = board_pipes();
+  MPUSB_HANDLE w = p.write.exchange(MPUSB_INVALID_HANDLE);
+  MPUSB_HANDLE r = p.read.exchange(MPUSB_INVALID_HANDLE);
+  if (w != MPUSB_INVALID_HANDLE) _MPUSBClose(w);
+  if (r != MPUSB_INVALID_HANDLE) _MPUSBClose(r);
+}
+
+bool open_pipes(uint32_t instance) {
+  BoardPipes& p = board_pipes();
+  MPUSB_HANDLE w = _MPUSBOpen(instance, kBoardVidPid, kBoardPipeSuffix, 0, 0);
+  MPUSB_HANDLE r = _MPUSBOpen(instance, kBoardVidPid, kBoardPipeSuffix, 1, 0);
+  if (w == MPUSB_INVALID_HANDLE || r == MPUSB_INVALID_HANDLE) {
+    // A failed connect leaves no pipe behind: the one that opened would
+    // keep the board from being opened by anybody else.
+    if (w != MPUSB_INVALID_HANDLE) _MPUSBClose(w);
+    if (r != MPUSB_INVALID_HANDLE) _MPUSBClose(r);
+    return false;
+  }
+  p.write = w;
+  p.read = r;
+  return true;
+}
+
+void reset_connection_state() {
+  BoardPipes& p = board_pipes();
+  p.write = MPUSB_INVALID_HANDLE;
+  p.read = MPUSB_INVALID_HANDLE;
+  p.instance = 0;
+  Connected = 0;
+}
+
+platform::NamedMutex& board_mutex() {
+  // Never destroyed: threads may still take it while the process exits.
+  static platform::NamedMutex* m = new platform::NamedMutex("CRVN2Mutex");
+  return *m;
+}
+
+void create_board_mutex() { (void)board_mutex(); }
+
+int32_t write_to_board(const uint8_t* data, uint32_t size) {
+  uint32_t written = 0;
+  const int32_t ok = _MPUSBWrite(board_pipes().write.load(), data, size, &written, kTransferMs);
+  reset_command_packet();
+  return ok == 1 && written == size ? 1 : 0;
+}
+
+int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint32_t expected,
+                    uint32_t write_ms, uint32_t read_ms) {
+  BoardPipes& p = board_pipes();
+  const MPUSB_HANDLE w = p.write.load();
+  const MPUSB_HANDLE r = p.read.load();
+  reply.received = 0;
+  if (w == MPUSB_INVALID_HANDLE || r == MPUSB_INVALID_HANDLE || expected > ReplyBuffer::kSize) {
+    reset_command_packet();
+    return 0;
+  }
+  uint32_t written = 0;
+  const int32_t wok = _MPUSBWrite(w, data, size, &written, write_ms);
+  reset_command_packet();
+  if (wok != 1) {
+    recover_after_transfer_error();
+    return 0;
+  }
+  if (written != size) return 0;  // part of the packet never reached the board
+  uint32_t got = 0;
+  if (_MPUSBRead(r, reply.data(), expected, &got, read_ms) != 1) {
+    recover_after_transfer_error();
+    return 0;
+  }
+  if (got > expected) got = expected;
+  reply.received = got;
+  return got == expected ? 1 : 2;
+}
+
+void recover_after_transfer_error() {
+  if (platform::last_error() != platform::kErrorInvalidHandle) return;
+  close_pipes();
+  // A board that was disconnected meanwhile is not reopened behind the host's back.
+  if (!connected()) return;
+  open_pipes(board_pipes().instance.load());
+}
+
+}  // namespace crvn
