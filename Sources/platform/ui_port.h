@@ -65,6 +65,14 @@ class UiPort {
   virtual void create_status_monitor(int32_t kind) { (void)kind; }
   // Destroys window when it exists; nothing otherwise.
   virtual void destroy_window(LibraryWindow window) { (void)window; }
+
+  // Status-monitor mirrors, called on the board function's own thread (the
+  // implementation hands the change to the window's thread and never waits
+  // for it, never calls a board function). The default does nothing.
+  // The 32 output bits that _CRVN_SetOutputAll sent (bit n - 1 is OUTn).
+  virtual void show_monitor_outputs(uint32_t bits) { (void)bits; }
+  // A status word that _CRVN_GetBoardStatus read while tracing.
+  virtual void show_monitor_status(uint32_t status_word) { (void)status_word; }
 };
 
 // The port in use: headless unless a view or a test installed another.
