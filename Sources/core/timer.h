@@ -31,8 +31,13 @@ class CKETimer {
 
  private:
   int64_t counter() const;
+  // (counter - from) * 1000 / m_Freq, without overflow for any span.
+  int64_t ms_between(int64_t from, int64_t to) const;
   std::atomic<int64_t> start_count_{0};
-  bool precise_ = false;
+  // Bumped by each CheckWrap that moves the zero point: every Wait running
+  // then stops, as the shared "waiting" flag of a single waiter would.
+  std::atomic<uint32_t> wrap_epoch_{0};
+  std::atomic<bool> precise_{false};
 };
 
 // The global instance (constructed before start-up, Init-ed by it).

@@ -57,8 +57,26 @@ void line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void reset();
 // Closes the trace file (at unload).
 void close_file();
+// Writes the trace file's buffered lines out (the file is not flushed per
+// line). For tests and readers that must see the file now.
+void flush_file();
+
+// The memo of the second status monitor. While a hook is installed, every
+// line (without tags) is handed to it, in file order, under the trace's lock,
+// from whatever thread traced: the hook must only queue the line for the
+// window's thread (never wait for that thread, never trace). nullptr: no memo.
+using MemoHook = void (*)(const char* line);
+void set_memo_hook(MemoHook hook);
 
 }  // namespace crvn::trace
+
+// Traces one formatted line when the trace is on; with it off, costs one
+// pointer test and evaluates no argument:
+//   CRVN_TRACE("SetOutput %d to %d", n, state);
+#define CRVN_TRACE(...)                                         \
+  do {                                                          \
+    if (::crvn::trace::on()) ::crvn::trace::line(__VA_ARGS__);  \
+  } while (0)
 
 // The trace switch: 1 installs the sink, 2 (re)creates the trace file and
 // installs the sink, anything else removes the sink. Returns 1.

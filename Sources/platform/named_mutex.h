@@ -30,10 +30,11 @@ class NamedMutex {
 
   const std::string& name() const { return name_; }
 
+  struct Impl;  // opaque: the process-wide state of one name
+
  private:
-  struct Impl;
   std::string name_;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<Impl> impl_;  // shared by every object of this name in the process
 };
 
 }  // namespace crvn::platform
