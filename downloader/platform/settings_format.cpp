@@ -1,0 +1,266 @@
+// The settings store's file format, its parser and its writer.
+//
+// The file is 8-bit text, one record per line, lines ended by LF (a CR
+// before the LF is ignored):
+//
+//   WsSettings 1                         first line: magic and version
+//   # any text                           comment, ignored; so are empty lines
+//   [SOFTWARE\Vantorel\KV Downloader]    a key; the values below belong to it
+//   location=1:2f746d702f612e62696e00    value: name '=' type ':' hex data
+//
+// Key paths and value names are written with percent escapes ("%" and two
+// hex digits) for the bytes below 0x20, 0x7F..0xFF, '%', '[', ']' and '=';
+// every other byte stands for itself. The type is a decimal number (1
+// string, 3 binary, 4 double word, as in the registry); the data is any
+// number of bytes as pairs of hex digits, so any byte value, a string
+// without its terminating zero included, is kept exactly. A key with no
+// value lines exists on its own.
+//
+// The file comes from outside, so the parser trusts nothing: a bad line is
+// skipped (and reported), the limits of settings_store.h are enforced, a
+// value line before any key is skipped, a repeated key adds to the first one
+// and a repeated value name keeps the first value.
+#include "platform/settings_format.h"
+
+#include "platform/settings_store.h"
+
+namespace dl::platform {
+namespace {
+
+constexpr std::string_view kMagic = "WsSettings 1";
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool needs_escape(unsigned char c) {
+  return c < 0x20 || c >= 0x7F || c == '%' || c == '[' || c == ']' || c == '=';
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (needs_escape(c)) {
+      out.push_back('%');
+      out.push_back(kHexDigits[c >> 4]);
+      out.push_back(kHexDigits[c & 0xF]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+}
+
+bool unescape(std::string_view text, std::string& out) {
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '%') {
+      if (i + 2 >= text.size()) return false;
+      const int high = hex_value(text[i + 1]);
+      const int low = hex_value(text[i + 2]);
+      if (high < 0 || low < 0) return false;
+      out.push_back(static_cast<char>((high << 4) | low));
+      i += 2;
+    } else if (needs_escape(c)) {
+      return false;  // a raw byte that the writer always escapes
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return true;
+}
+
+bool parse_hex_data(std::string_view text, std::string& out) {
+  if (text.size() % 2 != 0 || text.size() / 2 > kMaxValueData) return false;
+  out.clear();
+  out.reserve(text.size() / 2);
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = hex_value(text[i]);
+    const int low = hex_value(text[i + 1]);
+    if (high < 0 || low < 0) return false;
+    out.push_back(static_cast<char>((high << 4) | low));
+  }
+  return true;
+}
+
+bool parse_type(std::string_view text, uint32_t& type) {
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (value > UINT32_MAX) return false;
+  type = static_cast<uint32_t>(value);
+  return true;
+}
+
+// Whether path lies strictly below ancestor.
+bool is_below(std::string_view path, std::string_view ancestor) {
+  if (ancestor.empty()) return !path.empty();
+  return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
+         same_name(path.substr(0, ancestor.size()), ancestor);
+}
+
+bool parse_value_line(std::string_view line, SettingsKey& key) {
+  const size_t equals = line.find('=');
+  const size_t colon = equals == std::string_view::npos ? equals : line.find(':', equals + 1);
+  if (colon == std::string_view::npos) return false;
+  SettingsEntry entry;
+  if (!unescape(line.substr(0, equals), entry.name) || !valid_value_name(entry.name) ||
+      !parse_type(line.substr(equals + 1, colon - equals - 1), entry.type) ||
+      !parse_hex_data(line.substr(colon + 1), entry.data)) {
+    return false;
+  }
+  if (find_entry(key, entry.name) != nullptr) return false;
+  key.values.push_back(std::move(entry));
+  return true;
+}
+
+}  // namespace
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool valid_key_path(std::string_view path) {
+  if (path.empty()) return true;
+  if (path.size() > kMaxKeyPath || path.find('\0') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (true) {
+    const size_t end = path.find('\\', start);
+    const size_t length = (end == std::string_view::npos ? path.size() : end) - start;
+    if (length == 0 || length > kMaxKeyComponent) return false;
+    if (end == std::string_view::npos) return true;
+    start = end + 1;
+  }
+}
+
+bool valid_value_name(std::string_view name) {
+  return name.size() <= kMaxValueName && name.find('\0') == std::string_view::npos;
+}
+
+SettingsKey* SettingsDocument::find_key(std::string_view path) {
+  for (SettingsKey& key : keys) {
+    if (same_name(key.path, path)) return &key;
+  }
+  return nullptr;
+}
+
+bool SettingsDocument::key_exists(std::string_view path) const {
+  if (path.empty()) return true;
+  for (const SettingsKey& key : keys) {
+    if (same_name(key.path, path) || is_below(key.path, path)) return true;
+  }
+  return false;
+}
+
+bool SettingsDocument::has_sub_keys(std::string_view path) const {
+  for (const SettingsKey& key : keys) {
+    if (is_below(key.path, path)) return true;
+  }
+  return false;
+}
+
+SettingsKey& SettingsDocument::add_key(std::string_view path) {
+  if (SettingsKey* key = find_key(path)) return *key;
+  // Ancestors are stored too, so that they outlive the removal of this key.
+  const size_t slash = path.rfind('\\');
+  if (slash != std::string_view::npos) add_key(path.substr(0, slash));
+  keys.push_back(SettingsKey{std::string(path), {}});
+  return keys.back();
+}
+
+bool SettingsDocument::remove_key(std::string_view path) {
+  const size_t slash = path.rfind('\\');
+  if (slash != std::string_view::npos) add_key(path.substr(0, slash));
+  for (auto it = keys.begin(); it != keys.end(); ++it) {
+    if (same_name(it->path, path)) {
+      keys.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+SettingsEntry* find_entry(SettingsKey& key, std::string_view name) {
+  for (SettingsEntry& entry : key.values) {
+    if (same_name(entry.name, name)) return &entry;
+  }
+  return nullptr;
+}
+
+bool parse_settings(std::string_view text, SettingsDocument& doc) {
+  doc.keys.clear();
+  bool clean = true;
+  if (text.size() > kMaxSettingsFile) {
+    text = text.substr(0, kMaxSettingsFile);
+    clean = false;
+  }
+  SettingsKey* current = nullptr;
+  bool first = true;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (first) {
+      first = false;
+      if (line != kMagic) {
+        clean = false;  // not one of our files: read what parses, no more
+      }
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      std::string path;
+      if (line.size() < 2 || line.back() != ']' || !unescape(line.substr(1, line.size() - 2), path) ||
+          !valid_key_path(path)) {
+        clean = false;
+        current = nullptr;  // its value lines have no key to go to
+        continue;
+      }
+      current = &doc.add_key(path);
+      continue;
+    }
+    if (current == nullptr || !parse_value_line(line, *current)) clean = false;
+  }
+  return clean;
+}
+
+std::string serialize_settings(const SettingsDocument& doc) {
+  std::string out(kMagic);
+  out.push_back('\n');
+  for (const SettingsKey& key : doc.keys) {
+    out.push_back('[');
+    append_escaped(out, key.path);
+    out += "]\n";
+    for (const SettingsEntry& entry : key.values) {
+      append_escaped(out, entry.name);
+      out.push_back('=');
+      out += std::to_string(entry.type);
+      out.push_back(':');
+      for (const char ch : entry.data) {
+        const auto c = static_cast<unsigned char>(ch);
+        out.push_back(kHexDigits[c >> 4]);
+        out.push_back(kHexDigits[c & 0xF]);
+      }
+      out.push_back('\n');
+    }
+  }
+  return out;
+}
+
+}  // namespace dl::platform
