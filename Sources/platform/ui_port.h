@@ -48,6 +48,27 @@ enum class LibraryWindow : int32_t {
   kUserBits,        // the user-bit editor
 };
 
+// The cutting-condition dialogs a script opens.
+enum class CuttingDialogKind : int32_t { kPlasma, kOxyFuel };
+
+// What a cutting-condition dialog closed with OK holds: its edits' texts as
+// the user left them and its check boxes' states.
+struct CuttingDialogControls {
+  std::string pierce;       // HPercage (plasma: pierce height; oxy-fuel: pierce time)
+  std::string pierce_time;  // TPercage (plasma) or TChauffe (oxy-fuel)
+  std::string cut_height;   // HCoupe
+  std::string cut_speed;    // Vitesse
+  bool single_probing = false;  // PalpageOne
+  bool thc_active = false;      // THCActif
+  std::string arc_voltage;      // THCVoltage
+  bool torch_return_check = false;  // ControlePoste
+  bool test_run = false;            // CheckBoxSimulation
+  std::string current;              // Intensite (oxy-fuel: pierce speed)
+  bool option1 = false;             // CheckBoxOption1
+  bool option2 = false;             // CheckBoxOption2
+  std::string option3;              // AdvEditOption3
+};
+
 class UiPort {
  public:
   virtual ~UiPort() = default;
@@ -73,6 +94,34 @@ class UiPort {
   virtual void show_monitor_outputs(uint32_t bits) { (void)bits; }
   // A status word that _CRVN_GetBoardStatus read while tracing.
   virtual void show_monitor_status(uint32_t status_word) { (void)status_word; }
+
+  // Windows opened by script functions, called from script threads (event
+  // workers, timer threads, hook callers). The implementation does the
+  // window work on the UI thread and, where stated, waits for it. The
+  // defaults (no windows) do nothing and answer Cancel.
+  // Creates a cutting-condition dialog of kind, shows it modally, fills
+  // *controls when it closed with OK, destroys it, and returns the modal
+  // result (kIdOk when confirmed). Waits.
+  virtual int32_t run_cutting_dialog(CuttingDialogKind kind, CuttingDialogControls* controls) {
+    (void)kind, (void)controls;
+    return kIdCancel;
+  }
+  // Opens the parameter card as _CRVN_ParametersDlg does with these four
+  // settings (it reads all parameters, then shows the card). Waits.
+  virtual void open_parameter_card(int32_t show_export, int32_t show_import, int32_t show_interp_basic,
+                                   const std::string& file_name) {
+    (void)show_export, (void)show_import, (void)show_interp_basic, (void)file_name;
+  }
+  // Sends WM_SHOWTHCSTATUS (1025, both parameters 0) to the THC window and
+  // waits until it is handled; nothing when the window does not exist.
+  virtual void show_thc_status() {}
+  // Posts WM_HIDETHCSTATUS (1026, both parameters 0); never waits.
+  virtual void hide_thc_status() {}
+  // Adds text as a new line to the memo MemoStatus of the second status
+  // monitor when that monitor exists; never waits.
+  virtual void add_status_memo_line(const std::string& text) { (void)text; }
+  // True on the thread that owns the library's windows.
+  virtual bool on_ui_thread() const { return false; }
 };
 
 // The port in use: headless unless a view or a test installed another.

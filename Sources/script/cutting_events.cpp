@@ -1,0 +1,271 @@
+// The cutting-process sequence: _CRVN_ProcessEvent announces a step, which
+// a worker thread of its own runs as the main script's step function under
+// "LUAMutex", or a break, which runs the script's break function on the
+// caller's thread and then enables all axes. The sequence state changes
+// only through set_event_state.
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/axis_mask.h"
+#include "core/script_activity.h"
+#include "core/trace.h"
+#include "crvn2/events.h"
+#include "platform/clock.h"
+#include "script/cutting_events_state.h"
+#include "script/script_call.h"
+#include "script/script_host.h"
+#include "script/script_number.h"
+#include "script/script_state.h"
+
+namespace crvn::script {
+
+std::atomic<int32_t> CuttingSpeed{0};
+std::atomic<int32_t> TorchDownParams[kTorchDownParamCount];
+
+namespace {
+
+constexpr uint32_t kEventLockWaitMs = 1000000;
+constexpr int kBreakWorkerPolls = 100;
+constexpr auto kBreakWorkerPoll = std::chrono::milliseconds(10);
+
+struct Step {
+  const char* function;    // the main script's global
+  const char* trace_name;
+};
+
+constexpr Step kSteps[] = {
+    {"EventManualControl", "EVENT_MANUALCONTROL"}, {"EventStartProcess", "EVENT_STARTPROCESS"},
+    {"EventRapidToXY", "EVENT_RAPIDTOXY"},         {"EventToolDown", "EVENT_TOOLDOWN"},
+    {"EventDrilling", "EVENT_DRILLING"},           {"EventFeeding", "EVENT_FEEDING"},
+    {"EventLiftUp", "EVENT_LIFTUP"},               {"EventParkTool", "EVENT_PARKTOOL"},
+    {"EventEndProcess", "EVENT_ENDPROCESS"},
+};
+constexpr int32_t kStepCount = sizeof(kSteps) / sizeof(kSteps[0]);
+
+constexpr const char* kStepFailedCaption = "Erreur appel fonction Eventxxx";
+constexpr const char* kStepResultCaption = "Erreur : Les fonction Eventxxx doivent retourner 0=SUCCESS";
+
+// The current sequence state: the last state announced, or the state that
+// a finished step left.
+std::atomic<int32_t> g_event_state{kEventStateAtLoad};
+std::atomic<int32_t> g_last_traced_state{kEventStateAtLoad};
+
+void set_event_state(int32_t state) { g_event_state.store(state); }
+
+const char* trace_name(int32_t state) {
+  if (state >= 0 && state < kStepCount) return kSteps[state].trace_name;
+  if (state == kEventBreak) return "EVENT_BREAKPROCESS";
+  return "***UNKNOWN***";
+}
+
+// One worker: the break waits on done.
+struct Worker {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool done = false;
+
+  bool wait_done(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mu);
+    return cv.wait_for(lock, timeout, [this] { return done; });
+  }
+};
+
+std::mutex g_workers_mu;
+std::condition_variable g_workers_cv;
+std::shared_ptr<Worker> g_latest_worker;  // EventWorker
+int g_live_workers = 0;
+
+// The end state of a step whose function ran; shows the boxes while the
+// caller still holds the lock.
+int32_t step_end_state(CallStatus status, const ScriptResult& result, const std::string& error) {
+  switch (status) {
+    case CallStatus::kNotAFunction:
+      return 0;
+    case CallStatus::kFailed:
+      ShowScriptBox(error, kStepFailedCaption);
+      return kEventBreak;
+    case CallStatus::kOk:
+      break;
+  }
+  if (!result.is_number) {
+    ShowScriptBox(result.text, kStepResultCaption);
+    return kEventBreak;
+  }
+  if (ScriptNumberToInt32(result.number) == 0) {
+    CRVN_TRACE("Traitement Event termin\xE9" " avec succ\xE8" "s");
+    return 0;
+  }
+  CRVN_TRACE("Processus interompu dans le script");
+  return kEventBreak;
+}
+
+// EventWorkerThread: runs the step function of the state current when it
+// starts.
+void run_step() {
+  const int32_t state = g_event_state.load();
+  if (state < 0 || state >= kStepCount) {
+    set_event_state(kEventBreak);
+    return;
+  }
+  platform::NamedMutex* mu = LuaMutex();
+  // The script never runs without the lock: a failed wait ends the step as
+  // interrupted, and there is nothing to release.
+  if (!mu || !mu->wait(kEventLockWaitMs)) {
+    set_event_state(kEventBreak);
+    return;
+  }
+  InEvent.store(true);
+  int32_t end_state = kEventBreak;
+  try {
+    ScriptResult result;
+    std::string error;
+    const CallStatus status = CallScriptGlobal(MainScriptState(), kSteps[state].function, {}, 1, &result, &error);
+    end_state = step_end_state(status, result, error);
+  } catch (...) {
+    end_state = kEventBreak;
+  }
+  mu->release();
+  InEvent.store(false);
+  set_event_state(end_state);
+}
+
+void worker_main(std::shared_ptr<Worker> w) {
+  run_step();
+  {
+    std::lock_guard<std::mutex> lock(w->mu);
+    w->done = true;
+  }
+  w->cv.notify_all();
+  std::lock_guard<std::mutex> lock(g_workers_mu);
+  --g_live_workers;
+  g_workers_cv.notify_all();
+}
+
+void start_worker() {
+  auto w = std::make_shared<Worker>();
+  std::lock_guard<std::mutex> lock(g_workers_mu);
+  ++g_live_workers;
+  try {
+    std::thread(worker_main, w).detach();
+  } catch (...) {
+    --g_live_workers;
+    set_event_state(kEventBreak);  // no worker: the step cannot run
+    return;
+  }
+  g_latest_worker = std::move(w);
+}
+
+std::shared_ptr<Worker> latest_worker() {
+  std::lock_guard<std::mutex> lock(g_workers_mu);
+  return g_latest_worker;
+}
+
+void run_break() {
+  CRVN_TRACE("PROCESS EVENT EVENT_BREAKPROCESS REQUESTED");
+  // Up to about one second for the latest step to end.
+  const std::shared_ptr<Worker> worker = latest_worker();
+  int count = 0;
+  do {
+    ++count;
+    if (worker && worker->wait_done(kBreakWorkerPoll)) break;
+  } while (count < kBreakWorkerPolls);
+  platform::sleep_ms(1);
+
+  platform::NamedMutex* mu = LuaMutex();
+  if (mu && mu->wait(kEventLockWaitMs)) {
+    InEvent.store(true);
+    std::string error;
+    try {
+      ScriptResult unused;
+      if (CallScriptGlobal(MainScriptState(), "EventBreakProcess", {}, 1, &unused, &error) == CallStatus::kFailed)
+        ShowScriptBox(error, "Erreur appel fonction EventBreakProcess");
+    } catch (...) {
+    }
+    InEvent.store(false);
+    mu->release();
+  }
+  // Also without the lock: a break always frees the axes.
+  LockAxis(0);
+  CRVN_TRACE("PROCESS EVENT EVENT_BREAKPROCESS COMPLETED %d", count);
+}
+
+}  // namespace
+
+void WaitForEventWorkersForTests() {
+  std::unique_lock<std::mutex> lock(g_workers_mu);
+  g_workers_cv.wait(lock, [] { return g_live_workers == 0; });
+  g_latest_worker.reset();
+}
+
+void ResetCuttingEventsForTests() {
+  set_event_state(kEventStateAtLoad);
+  g_last_traced_state.store(kEventStateAtLoad);
+  CuttingSpeed.store(0);
+  for (auto& p : TorchDownParams) p.store(0);
+}
+
+int32_t EventProcessing() {
+  const int32_t state = g_event_state.load();
+  if (trace::on() && state != g_last_traced_state.load()) {
+    trace::line("CRVN_EventProcessing new state = 0x%x", static_cast<unsigned>(state));
+    g_last_traced_state.store(state);
+  }
+  return state;
+}
+
+}  // namespace crvn::script
+
+using namespace crvn::script;
+
+CRVN2_API int32_t _CRVN_ProcessEvent(int32_t state) {
+  try {
+    CRVN_TRACE("--------  PROCESS EVENT 0x%x %s", static_cast<unsigned>(state), trace_name(state));
+    if (MainScriptLoaded.load() == 0) {
+      set_event_state(0);
+      return 0;
+    }
+    if (state == g_event_state.load()) return 0;
+    set_event_state(state);
+    if (state == kEventBreak) {
+      run_break();
+    } else {
+      start_worker();
+    }
+  } catch (...) {
+  }
+  return 0;
+}
+
+CRVN2_API int32_t _CRVN_EventProcessing(void) {
+  try {
+    return EventProcessing();
+  } catch (...) {
+    return g_event_state.load();
+  }
+}
+
+CRVN2_API int32_t _CRVN_GetCuttingSpeed(void) {
+  const int32_t speed = CuttingSpeed.load();
+  try {
+    CRVN_TRACE("CRVN_GetCuttingSpeed = %dmm/mn", speed);
+  } catch (...) {
+  }
+  return speed;
+}
+
+CRVN2_API int32_t _CRVN_SetTorchDownParams(int32_t p0, int32_t p1, int32_t p2, int32_t p3, int32_t p4,
+                                           int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9) {
+  try {
+    CRVN_TRACE("CRVN_SetTorchDownParams - ToolNumber = %dmm/mn", p0);
+  } catch (...) {
+  }
+  const int32_t values[kTorchDownParamCount] = {p0, p1, p2, p3, p4, p5, p6, p7, p8, p9};
+  for (int i = 0; i < kTorchDownParamCount; ++i) TorchDownParams[i].store(values[i]);
+  return 0;
+}
+
+CRVN2_API int32_t _CRVN_SetLanguage(void) { return 0; }

@@ -1,0 +1,36 @@
+// Every script-callable function, as registered by the table in
+// script_functions.cpp. Each reads its arguments into plain values, runs
+// C++ that cannot raise a Lua error, and pushes its results.
+#pragma once
+#include "script/lua_api.h"
+
+namespace crvn::script {
+
+// Boxes, windows, status text, sequence values (script_functions_window.cpp).
+int LuaMessageBox(lua_State* L);
+int LuaGetConfirmation(lua_State* L);
+int LuaSetStatus(lua_State* L);
+int LuaPlasmaSettingDlg(lua_State* L);
+int LuaOxySettingDlg(lua_State* L);
+int LuaCrvnParameters(lua_State* L);
+int LuaCrvnDialogParameters(lua_State* L);
+int LuaShowTHCStatus(lua_State* L);
+int LuaHideTHCStatus(lua_State* L);
+int LuaEventProcessing(lua_State* L);
+int LuaGetZParams(lua_State* L);
+int LuaSetCuttingSpeed(lua_State* L);
+int LuaGetTickCount(lua_State* L);
+
+// I/O, parameters, status (script_functions_io.cpp).
+int LuaSetOutputAll(lua_State* L);
+int LuaGetOutputAll(lua_State* L);
+int LuaGetInput(lua_State* L);
+int LuaGetAnalog(lua_State* L);
+int LuaWriteParameter(lua_State* L);
+int LuaReadParameter(lua_State* L);
+int LuaGetBoardStatus(lua_State* L);
+int LuaFlushLocalBuf(lua_State* L);
+int LuaSetOverrideValue(lua_State* L);
+int LuaErrorReset(lua_State* L);
+
+}  // namespace crvn::script

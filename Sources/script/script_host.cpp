@@ -1,0 +1,196 @@
+// The two script states and the load step: libraries, registration of the
+// script functions, loading both scripts from the host folder, the script
+// lock "LUAMutex", the recorded hooks and the rule that lets a board
+// function call a hook.
+#include "script/script_host.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include "core/script_activity.h"
+#include "platform/host_folder.h"
+#include "platform/ui_port.h"
+#include "script/cutting_events_state.h"
+#include "script/script_call.h"
+#include "script/script_functions.h"
+#include "script/script_state.h"
+#include "script/script_testing.h"
+#include "script/script_timers.h"
+
+namespace crvn::script {
+
+std::atomic<int32_t> MainScriptLoaded{0};
+std::atomic<int32_t> HasWriteParameterHook{0};
+std::atomic<int32_t> HasGetInputHook{0};
+std::atomic<int32_t> HasSetOutputAllHook{0};
+
+namespace {
+
+constexpr const char* kMainScriptName = "CRVN2DLLScript.lua";
+constexpr const char* kTimerScriptName = "CRVN2DLLScriptTimer.lua";
+constexpr uint32_t kHookLockWaitMs = 30000;
+constexpr size_t kStatusTextMax = 255;
+
+// Written by the load step before any thread that reads them starts.
+std::atomic<lua_State*> g_main_state{nullptr};
+std::atomic<lua_State*> g_timer_state{nullptr};
+std::atomic<platform::NamedMutex*> g_lua_mutex{nullptr};
+
+// UI requests in progress whose requester holds "LUAMutex".
+std::atomic<int> g_ui_requests_of_lock_holder{0};
+
+std::mutex g_status_mu;
+std::string g_status_text;
+
+// Opens the libraries of a fresh state, each by calling its opener with its
+// name, the base library under the empty name.
+void OpenScriptLibraries(lua_State* L) {
+  static const luaL_Reg kLibraries[] = {
+      {"", luaopen_base},          {LUA_LOADLIBNAME, luaopen_package}, {LUA_TABLIBNAME, luaopen_table},
+      {LUA_IOLIBNAME, luaopen_io}, {LUA_OSLIBNAME, luaopen_os},        {LUA_STRLIBNAME, luaopen_string},
+      {LUA_MATHLIBNAME, luaopen_math}, {LUA_DBLIBNAME, luaopen_debug}, {"bit", luaopen_bit},
+  };
+  for (const luaL_Reg& lib : kLibraries) {
+    lua_pushcfunction(L, lib.func);
+    lua_pushstring(L, lib.name);
+    lua_call(L, 1, 0);
+  }
+  lua_settop(L, 0);
+}
+
+// Sets the global name in the main state, then in the timer state.
+void RegisterScriptFunction(const char* name, lua_CFunction fn) {
+  for (lua_State* L : {MainScriptState(), TimerScriptState()}) {
+    lua_pushcfunction(L, fn);
+    lua_setglobal(L, name);
+  }
+}
+
+bool file_exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Runs one script file; a failure shows its error text captioned "Error".
+bool run_script(lua_State* L, const std::string& path) {
+  std::string error;
+  if (RunScriptFile(L, path, &error)) return true;
+  ShowScriptBox(error, "Error");
+  return false;
+}
+
+}  // namespace
+
+lua_State* MainScriptState() { return g_main_state.load(std::memory_order_acquire); }
+lua_State* TimerScriptState() { return g_timer_state.load(std::memory_order_acquire); }
+platform::NamedMutex* LuaMutex() { return g_lua_mutex.load(std::memory_order_acquire); }
+
+void ShowScriptBox(const std::string& text, const std::string& caption) {
+  UiRequestScope scope;
+  platform::ui().message_box(text, caption, platform::kMbOk);
+}
+
+UiRequestScope::UiRequestScope() {
+  platform::NamedMutex* mu = LuaMutex();
+  if (mu && mu->owned_by_caller()) {
+    counted_ = true;
+    g_ui_requests_of_lock_holder.fetch_add(1);
+  }
+}
+
+UiRequestScope::~UiRequestScope() {
+  if (counted_) g_ui_requests_of_lock_holder.fetch_sub(1);
+}
+
+void CreateScriptStates() {
+  g_main_state.store(luaL_newstate(), std::memory_order_release);
+  g_timer_state.store(luaL_newstate(), std::memory_order_release);
+  OpenScriptLibraries(MainScriptState());
+  OpenScriptLibraries(TimerScriptState());
+  for (const luaL_Reg* f = kScriptFunctions; f->name; ++f) RegisterScriptFunction(f->name, f->func);
+}
+
+void ScriptStartup(int32_t timer_period_ms) {
+  CreateScriptStates();
+  MainScriptLoaded.store(0);
+  InstallScriptHooks();
+
+  const std::string folder = platform::host_folder();
+  const std::string main_path = platform::host_path(kMainScriptName);
+  bool main_ran = false;
+  if (file_exists(main_path)) {
+    // Scripts open their own files relative to the host folder.
+    if (::chdir(folder.c_str()) != 0) {
+      // Still loadable: the path is absolute.
+    }
+    main_ran = run_script(MainScriptState(), main_path);
+  }
+  if (main_ran) {
+    g_lua_mutex.store(new platform::NamedMutex("LUAMutex"), std::memory_order_release);
+    lua_State* L = MainScriptState();
+    HasWriteParameterHook.store(GlobalIsFunction(L, "WriteParameter") ? 1 : 0);
+    HasGetInputHook.store(GlobalIsFunction(L, "GetInput") ? 1 : 0);
+    HasSetOutputAllHook.store(GlobalIsFunction(L, "SetOutputAll") ? 1 : 0);
+    MainScriptLoaded.store(1);
+    if (GlobalIsFunction(L, "CRVNScriptTimer")) StartScriptTimer1(timer_period_ms);
+  }
+
+  const std::string timer_path = platform::host_path(kTimerScriptName);
+  if (file_exists(timer_path)) {
+    run_script(TimerScriptState(), timer_path);
+    // A script that defined its timer before failing still gets its timer.
+    if (GlobalIsFunction(TimerScriptState(), "CRVNScriptTimer")) StartScriptTimer2(timer_period_ms);
+  }
+}
+
+int BeginHookCall() {
+  if (MainScriptLoaded.load() == 0) return 0;
+  if (!InEvent.load() && !InTimerCall.load() && ScriptCallDepth.load() != 0) return 0;
+  platform::NamedMutex* mu = LuaMutex();
+  if (!mu) return 0;
+  // The UI thread serving a request of the lock holder would wait for a lock
+  // that is released only once it has served the request.
+  if (g_ui_requests_of_lock_holder.load() > 0 && platform::ui().on_ui_thread() && !mu->owned_by_caller())
+    return 0;
+  // A hook never runs without the lock: a failed wait skips it.
+  return mu->wait(kHookLockWaitMs) ? 1 : 0;
+}
+
+void EndHookCall() {
+  if (platform::NamedMutex* mu = LuaMutex()) mu->release();
+}
+
+std::string ScriptStatusText() {
+  std::lock_guard<std::mutex> lock(g_status_mu);
+  return g_status_text;
+}
+
+void SetScriptStatusText(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_status_mu);
+  g_status_text = text.substr(0, std::min(kStatusTextMax, text.size()));
+}
+
+void ResetScriptHostForTests() {
+  StopScriptTimersForTests();
+  WaitForEventWorkersForTests();
+  for (std::atomic<lua_State*>* s : {&g_main_state, &g_timer_state}) {
+    if (lua_State* L = s->exchange(nullptr)) lua_close(L);
+  }
+  delete g_lua_mutex.exchange(nullptr);
+  MainScriptLoaded.store(0);
+  HasWriteParameterHook.store(0);
+  HasGetInputHook.store(0);
+  HasSetOutputAllHook.store(0);
+  ScriptCallDepth.store(0);
+  InEvent.store(false);
+  InTimerCall.store(false);
+  g_ui_requests_of_lock_holder.store(0);
+  ResetCuttingEventsForTests();
+  SetScriptStatusText("");
+}
+
+}  // namespace crvn::script
