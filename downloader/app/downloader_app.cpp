@@ -1,0 +1,127 @@
+// The run of the download program from start to end.
+#include "app/downloader_app.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "app/download_record.h"
+#include "app/string_table.h"
+#include "app/text_format.h"
+#include "wshttp/ws_files.h"
+
+namespace downloader {
+namespace {
+
+// Opens the file for reading and writing, creating it when missing and
+// emptying it when truncate is set; true when it opened.
+bool OpenTarget(const std::string& path, bool truncate) {
+  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+  if (truncate) flags |= O_TRUNC;
+  const int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+CDownloaderApp::CDownloaderApp(const Services& services, Options options)
+    : services_(services), options_(std::move(options)) {}
+
+std::string CDownloaderApp::FilterFor(const std::string& file_name, std::string* extension) {
+  const std::size_t dot = file_name.find_last_of('.');
+  extension->clear();
+  if (dot != std::string::npos) *extension = file_name.substr(dot + 1);
+  const std::string all_files = LoadResourceString(kStrAllFiles) + "|*.*||";
+  if (dot == std::string::npos) return all_files;
+  return "*." + *extension + "|*." + *extension + "|" + all_files;
+}
+
+bool CDownloaderApp::TargetStillUsable(const std::string& path) const {
+  if (path.empty() || !FileExists(path)) return false;
+  return OpenTarget(path, false);
+}
+
+bool CDownloaderApp::ChooseTargetFile(std::string* path, bool truncate_existing) {
+  SaveAsOptions options;
+  options.initial_name = LoadResourceString(kStrTargetFileName);
+  options.filter = FilterFor(options.initial_name, &options.default_extension);
+  options.initial_folder = options_.desktop_folder;
+  for (;;) {
+    std::string chosen;
+    if (!services_.ui->ChooseSaveFile(options, &chosen)) return false;
+    // The user confirmed any overwrite in the dialog: an existing file is
+    // emptied, a new one created, so the transfer starts from the beginning.
+    if (!chosen.empty() && OpenTarget(chosen, truncate_existing)) {
+      *path = chosen;
+      return true;
+    }
+    services_.ui->ShowMessage(LoadResourceString(kStrProductTitle), LoadResourceString(kStrTargetFileError),
+                              MessageIcon::kNone);
+  }
+}
+
+void CDownloaderApp::ShowInExplorer(const std::string& path) {
+  if (services_.desktop != nullptr) services_.desktop->ShowInFolder(path);
+}
+
+bool CDownloaderApp::InitInstance() {
+  const WsString executable = ExecutableNameOf(options_.module_path);
+  // The run-once entry starts the program once: the run it started takes
+  // it away, and registers it again below while the download is unfinished.
+  if (options_.from_autostart) RemoveRunOnce(executable);
+
+  RequestHandle handle = 0;
+  if (services_.http->Open(kProductTitle, kProductVersion, &handle) != 0) return false;
+
+  const std::string url = LoadResourceString(kStrTargetUrl);
+  bool valid = false;
+  if (services_.http->IsValidUrl(handle, url, &valid) != 0 || !valid) {
+    services_.ui->ShowMessage(LoadResourceString(kStrProductTitle),
+                              FormatResource(kStrNotFoundFmt, {LoadResourceString(kStrTargetTitle)}),
+                              MessageIcon::kError);
+    return false;
+  }
+
+  std::string path = ReadDownloadLocation(executable);
+  if (!TargetStillUsable(path)) path.clear();
+  if (path.empty() && !ChooseTargetFile(&path, true)) return false;
+
+  RegisterRunOnce(executable, options_.module_path);
+  WriteDownloadLocation(executable, path);
+
+  if (services_.http->SetStreamToFile(handle, true, path) != 0) return false;
+  if (services_.http->SetUrl(handle, url) != 0) return false;
+
+  std::unique_ptr<ReportPort> report = services_.reports->Create(executable);
+  end_code_ = services_.dialogs->RunDownloadDialog(handle, path, report.get());
+
+  // After the end of the desktop session the entry stays, so the download
+  // resumes at the next login.
+  if (end_code_ != kEndSession) RemoveRunOnce(executable);
+
+  switch (end_code_) {
+    case kEndDeleted:
+      RemoveFile(path);
+      DeleteDownloadRecord(executable);
+      break;
+    case kEndFailed:
+      DeleteDownloadRecord(executable);
+      break;
+    case kEndKept:
+      // Running the program again resumes the download.
+      ShowInExplorer(options_.module_path);
+      break;
+    default:
+      break;
+  }
+  services_.http->Close(handle);
+  try {
+    if (report) report->Send();
+  } catch (...) {
+    // The report never changes the outcome of the run.
+  }
+  return false;
+}
+
+}  // namespace downloader
