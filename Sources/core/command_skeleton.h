@@ -95,6 +95,8 @@ class Session {
   // 1 when the session holds the board; else the result the command returns.
   int32_t status() const { return status_; }
   explicit operator bool() const { return status_ == 1; }
+  // False when the board mutex was not obtained in time.
+  bool holds_mutex() const { return lock_.owned(); }
 
   CommandPacket& packet() { return command_packet(); }
   ReplyBuffer& reply() { return reply_buffer(); }

@@ -1,0 +1,5 @@
+/* Everything a host program calls in libCRVN2.so: the board functions and
+   the board's USB transport. */
+#pragma once
+#include "crvn2/commands.h"
+#include "crvn2/mpusb.h"
