@@ -1,0 +1,236 @@
+// The settings store: key versus value, raw bytes, case, removal rules,
+// opaque key paths, damaged files, and the lock and atomic replacement seen
+// from two processes and from a writer that dies mid-write.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "downloader_test_home.h"
+#include "platform/settings_store.h"
+
+namespace {
+
+using dl::platform::SettingsResult;
+using dl::platform::SettingsRoot;
+using dl::platform::SettingsValue;
+using namespace dl::platform;
+
+constexpr SettingsRoot kUser = SettingsRoot::CurrentUser;
+
+SettingsValue Value(uint32_t type, std::string data) { return SettingsValue{type, std::move(data)}; }
+
+class SettingsStoreTest : public ::testing::Test {
+ protected:
+  dltest::TestHome home_;
+
+  SettingsResult Read(const std::string& key, const std::string& name, SettingsValue& out) {
+    return settings_read_value(kUser, key, name, out);
+  }
+  std::vector<std::string> FilesInRootFolder() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(home_.root() + "/user")) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SettingsStoreTest, DefaultFilesFollowTheEnvironment) {
+  EXPECT_EQ(settings_file(kUser), home_.user_settings());
+  EXPECT_EQ(settings_file(SettingsRoot::LocalMachine), home_.machine_settings());
+  home_.set("DOWNLOADER_USER_SETTINGS", std::nullopt);
+  home_.set("DOWNLOADER_MACHINE_SETTINGS", std::nullopt);
+  EXPECT_EQ(settings_file(kUser), home_.config_home() + "/Vantorel/settings.reg");
+  EXPECT_EQ(settings_file(SettingsRoot::LocalMachine), "/etc/xdg/Vantorel/settings.reg");
+  set_settings_file(kUser, home_.root() + "/other.reg");
+  EXPECT_EQ(settings_file(kUser), home_.root() + "/other.reg");
+  set_settings_file(kUser, "");
+  EXPECT_EQ(settings_file(kUser), home_.config_home() + "/Vantorel/settings.reg");
+}
+
+TEST_F(SettingsStoreTest, KeyExistsApartFromItsValues) {
+  SettingsValue out;
+  EXPECT_FALSE(settings_key_exists(kUser, "SOFTWARE\\Vantorel"));
+  EXPECT_EQ(Read("SOFTWARE\\Vantorel", "v", out), SettingsResult::NoKey);
+  ASSERT_EQ(settings_create_key(kUser, "SOFTWARE\\Vantorel"), SettingsResult::Ok);
+  EXPECT_TRUE(settings_key_exists(kUser, "SOFTWARE\\Vantorel"));
+  EXPECT_TRUE(settings_key_exists(kUser, "SOFTWARE"));
+  EXPECT_TRUE(settings_key_exists(kUser, ""));
+  EXPECT_EQ(Read("SOFTWARE\\Vantorel", "v", out), SettingsResult::NoValue);
+  ASSERT_EQ(settings_write_value(kUser, "SOFTWARE\\Vantorel", "v", Value(4, "abcd")), SettingsResult::Ok);
+  ASSERT_EQ(settings_delete_value(kUser, "SOFTWARE\\Vantorel", "v"), SettingsResult::Ok);
+  EXPECT_TRUE(settings_key_exists(kUser, "SOFTWARE\\Vantorel"));
+  EXPECT_EQ(Read("SOFTWARE\\Vantorel", "v", out), SettingsResult::NoValue);
+  EXPECT_EQ(settings_delete_value(kUser, "SOFTWARE\\Vantorel", "v"), SettingsResult::NoValue);
+  EXPECT_EQ(settings_delete_value(kUser, "SOFTWARE\\Other", "v"), SettingsResult::NoKey);
+}
+
+TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAndRawBytes) {
+  std::string allBytes;
+  for (int i = 0; i < 256; ++i) allBytes.push_back(static_cast<char>(i));
+  const std::vector<SettingsValue> values = {
+      Value(1, "no terminator"), Value(1, std::string("with\0", 5)), Value(3, allBytes),
+      Value(4, ""), Value(0xFFFFFFFFu, "\n[x]=%")};
+  for (size_t i = 0; i < values.size(); ++i) {
+    const std::string name = "value" + std::to_string(i);
+    ASSERT_EQ(settings_write_value(kUser, "K", name, values[i]), SettingsResult::Ok) << i;
+  }
+  for (size_t i = 0; i < values.size(); ++i) {
+    SettingsValue out;
+    ASSERT_EQ(Read("K", "value" + std::to_string(i), out), SettingsResult::Ok);
+    EXPECT_EQ(out.type, values[i].type) << i;
+    EXPECT_EQ(out.data, values[i].data) << i;
+  }
+}
+
+TEST_F(SettingsStoreTest, KeysAndNamesIgnoreCaseAndKeepTheirSpelling) {
+  ASSERT_EQ(settings_write_value(kUser, "Software\\Vantorel", "Location", Value(1, "a")), SettingsResult::Ok);
+  ASSERT_EQ(settings_write_value(kUser, "SOFTWARE\\VANTOREL", "LOCATION", Value(1, "b")), SettingsResult::Ok);
+  SettingsValue out;
+  ASSERT_EQ(Read("software\\vantorel", "location", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, "b");
+  const std::string text = dltest::TestHome::read_file(home_.user_settings());
+  EXPECT_NE(text.find("[Software\\Vantorel]"), std::string::npos) << text;
+  EXPECT_NE(text.find("Location="), std::string::npos) << text;
+  EXPECT_EQ(text.find("LOCATION"), std::string::npos) << text;
+}
+
+TEST_F(SettingsStoreTest, RemovalOfAKeyWithSubKeysIsRefused) {
+  ASSERT_EQ(settings_create_key(kUser, "A\\B\\C"), SettingsResult::Ok);
+  EXPECT_EQ(settings_delete_key(kUser, "A\\B"), SettingsResult::HasSubKeys);
+  EXPECT_TRUE(settings_key_exists(kUser, "A\\B\\C"));
+  EXPECT_EQ(settings_delete_key(kUser, "a\\b\\c"), SettingsResult::Ok);
+  EXPECT_FALSE(settings_key_exists(kUser, "A\\B\\C"));
+  EXPECT_TRUE(settings_key_exists(kUser, "A\\B"));  // the parent outlives its child
+  EXPECT_EQ(settings_delete_key(kUser, "A\\B\\C"), SettingsResult::NoKey);
+  EXPECT_EQ(settings_delete_key(kUser, ""), SettingsResult::Invalid);
+  // A sibling whose name extends the key's is not a sub-key.
+  ASSERT_EQ(settings_create_key(kUser, "A\\BC"), SettingsResult::Ok);
+  EXPECT_EQ(settings_delete_key(kUser, "A\\B"), SettingsResult::Ok);
+}
+
+TEST_F(SettingsStoreTest, MalformedKeyPathsAndOversizedDataAreRefused) {
+  const std::vector<std::string> paths = {"a\\\\b", "\\a", "a\\", std::string(256, 'k'),
+                                          std::string("a\0b", 3), std::string(4097, 'k')};
+  for (const std::string& path : paths) {
+    SettingsValue out;
+    EXPECT_EQ(settings_create_key(kUser, path), SettingsResult::Invalid) << path;
+    EXPECT_EQ(Read(path, "v", out), SettingsResult::Invalid) << path;
+    EXPECT_FALSE(settings_key_exists(kUser, path)) << path;
+  }
+  EXPECT_EQ(settings_create_key(kUser, std::string(255, 'k')), SettingsResult::Ok);
+  EXPECT_EQ(settings_write_value(kUser, "K", "v", Value(3, std::string(kMaxValueData + 1, 'x'))),
+            SettingsResult::Invalid);
+  EXPECT_EQ(settings_write_value(kUser, "K", std::string(kMaxValueName + 1, 'n'), Value(3, "")),
+            SettingsResult::Invalid);
+}
+
+TEST_F(SettingsStoreTest, KeyPathsNeverBecomeFilePaths) {
+  const std::string outside = home_.root() + "/escaped";
+  for (const std::string& key : {std::string("..\\..\\escaped"), outside, std::string("a/../../escaped")}) {
+    ASSERT_EQ(settings_write_value(kUser, key, "v", Value(1, "x")), SettingsResult::Ok) << key;
+  }
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_EQ(FilesInRootFolder(), (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
+  SettingsValue out;
+  EXPECT_EQ(Read(outside, "v", out), SettingsResult::Ok);
+}
+
+TEST_F(SettingsStoreTest, QueriesAndRemovalsOfAMissingRootCreateNothing) {
+  EXPECT_EQ(settings_delete_key(kUser, "A"), SettingsResult::NoKey);
+  EXPECT_EQ(settings_delete_value(kUser, "A", "v"), SettingsResult::NoKey);
+  EXPECT_FALSE(settings_key_exists(kUser, "A"));
+  EXPECT_FALSE(std::filesystem::exists(home_.root() + "/user"));
+}
+
+TEST_F(SettingsStoreTest, ADamagedFileIsReadButNeverCutDown) {
+  const std::string damaged =
+      "WsSettings 1\n[Good]\nv=1:6f6b00\nthis line is not ours\n[Bad\n=zz:00\n";
+  dltest::TestHome::write_file(home_.user_settings(), damaged);
+  SettingsValue out;
+  ASSERT_EQ(Read("Good", "v", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, std::string("ok\0", 3));
+  EXPECT_EQ(settings_write_value(kUser, "Good", "w", Value(1, "x")), SettingsResult::IoError);
+  EXPECT_EQ(settings_delete_key(kUser, "Good"), SettingsResult::IoError);
+  EXPECT_EQ(dltest::TestHome::read_file(home_.user_settings()), damaged);
+}
+
+TEST_F(SettingsStoreTest, AFileThatIsNotOursReadsAsNothingUseful) {
+  dltest::TestHome::write_file(home_.user_settings(), std::string("\x7f" "ELF\0\0\0binary", 13));
+  SettingsValue out;
+  EXPECT_EQ(Read("ELF", "v", out), SettingsResult::NoKey);
+  EXPECT_EQ(settings_create_key(kUser, "A"), SettingsResult::IoError);
+}
+
+// Runs body in count child processes at once; true when all exit 0.
+template <typename Body>
+bool RunInChildren(int count, Body body) {
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) _exit(body(i) ? 0 : 1);
+    if (pid < 0) return false;
+    children.push_back(pid);
+  }
+  bool ok = true;
+  for (const pid_t pid : children) {
+    int status = 0;
+    ok = ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+  }
+  return ok;
+}
+
+TEST_F(SettingsStoreTest, TwoProcessesWritingAtOnceLoseNothing) {
+  constexpr int kWrites = 40;
+  ASSERT_TRUE(RunInChildren(2, [](int child) {
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+      if (settings_write_value(kUser, "Shared\\Key", name, Value(1, name)) != SettingsResult::Ok) return false;
+    }
+    return true;
+  }));
+  for (int child = 0; child < 2; ++child) {
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string name = "p" + std::to_string(child) + "_" + std::to_string(i);
+      SettingsValue out;
+      ASSERT_EQ(Read("Shared\\Key", name, out), SettingsResult::Ok) << name;
+      EXPECT_EQ(out.data, name);
+    }
+  }
+}
+
+void DieNow(int stage) {
+  if (stage == ::getenv("DL_DIE_AT_STAGE")[0] - '0') _exit(3);
+}
+
+TEST_F(SettingsStoreTest, AWriterThatDiesMidWriteLeavesTheOldFileWhole) {
+  ASSERT_EQ(settings_write_value(kUser, "K", "old", Value(1, "kept")), SettingsResult::Ok);
+  const std::string before = dltest::TestHome::read_file(home_.user_settings());
+  for (const char* stage : {"1", "2"}) {
+    home_.set("DL_DIE_AT_STAGE", std::string(stage));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      set_settings_fault_hook(DieNow);
+      settings_write_value(kUser, "K", "new", Value(1, std::string(100000, 'n')));
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 3) << "the child was to die at stage " << stage;
+    EXPECT_EQ(dltest::TestHome::read_file(home_.user_settings()), before) << stage;
+  }
+  // The next writer is not hindered by what the dead one left behind.
+  ASSERT_EQ(settings_write_value(kUser, "K", "new", Value(1, "n")), SettingsResult::Ok);
+  SettingsValue out;
+  ASSERT_EQ(Read("K", "old", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, "kept");
+  EXPECT_EQ(FilesInRootFolder(), (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
+}
+
+}  // namespace
