@@ -44,7 +44,9 @@ int64_t CKETimer::ms_between(int64_t from, int64_t to) const {
 
 bool CKETimer::Init(bool precise) {
   precise_.store(precise, std::memory_order_relaxed);
-  m_Freq = kNsPerSecond;  // the monotonic clock always exists
+  // The monotonic clock always exists. Written only when it changes, so a
+  // repeated Init does not race with threads reading the frequency.
+  if (m_Freq != kNsPerSecond) m_Freq = kNsPerSecond;
   start_count_.store(counter(), std::memory_order_relaxed);
   return true;
 }
