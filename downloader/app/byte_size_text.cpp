@@ -1,29 +1,24 @@
-// The byte-size formatter of the size text.
+// Localised byte-size texts over the platform's formatter.
 #include "app/byte_size_text.h"
+
+#include "platform/byte_size.h"
 
 namespace downloader {
 
 std::string FormatByteSize(uint64_t bytes, Language language) {
-  if (bytes < 1024) {
-    return std::to_string(bytes) + " " + LoadResourceString(kStrUnitBytes, language);
+  // The platform text is "<number> <unit>" with an English unit and ".".
+  const std::string text = dl::platform::format_byte_size(bytes);
+  const std::size_t space = text.find(' ');
+  if (space == std::string::npos) return text;
+  std::string number = text.substr(0, space);
+  const std::string unit = text.substr(space + 1);
+  const std::size_t point = number.find('.');
+  if (point != std::string::npos) number.replace(point, 1, LoadResourceString(kStrDecimalSeparator, language));
+  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB", "PB", "EB"};
+  for (int i = 0; i < 7; ++i) {
+    if (unit == kUnits[i]) return number + " " + LoadResourceString(kStrUnitBytes + i, language);
   }
-  int unit = 0;  // 0 KB, 1 MB, ... 5 EB
-  while (unit < 5 && bytes >= (uint64_t{1} << (10 * (unit + 2)))) ++unit;
-  const unsigned shift = 10u * static_cast<unsigned>(unit + 1);
-  const uint64_t whole = bytes >> shift;
-  const uint64_t remainder = bytes & ((uint64_t{1} << shift) - 1);
-  // Hundredths of the unit, truncated; the product needs more than 64 bits
-  // for the larger units.
-  __extension__ typedef unsigned __int128 Wide;
-  const uint64_t hundredths = static_cast<uint64_t>((static_cast<Wide>(remainder) * 100) >> shift);
-  std::string text = std::to_string(whole);
-  const int decimals = whole < 10 ? 2 : whole < 100 ? 1 : 0;
-  if (decimals > 0) {
-    std::string digits = std::to_string(hundredths);
-    if (digits.size() < 2) digits.insert(0, 1, '0');
-    text += LoadResourceString(kStrDecimalSeparator, language) + digits.substr(0, decimals);
-  }
-  return text + " " + LoadResourceString(kStrUnitKilo + unit, language);
+  return number + " " + unit;
 }
 
 std::string FormatByteSize(uint64_t bytes) { return FormatByteSize(bytes, CurrentLanguage()); }

@@ -1,7 +1,6 @@
-// Byte sizes as the dialog shows them: bytes below 1 KB, else the largest
-// binary unit (KB to EB) with three significant digits, truncated
-// ("1.99 KB", "12.3 MB", "512 GB"), in the current language's unit names
-// and decimal separator.
+// Byte sizes as the dialog shows them, in the current language: the shell-
+// style size text of the platform layer ("1.50 KB", "12.3 MB", "532 bytes")
+// with the language's unit names and decimal separator.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,336 @@
+// The application flow with fakes for the request, the dialogs and the
+// report, over a temporary settings store and temporary XDG folders: the
+// target settled from the record or the Save-As dialog, the run-once entry
+// and the record kept or removed by end code, and the report sent exactly
+// once per run that reached the dialog.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/download_record.h"
+#include "app/downloader_app.h"
+#include "app/string_table.h"
+#include "dialog_fakes.h"
+#include "platform/autostart_entry.h"
+#include "platform/settings_store.h"
+#include "temp_dir.h"
+
+namespace downloader::testing {
+namespace {
+
+class FakeUi : public AppUi {
+ public:
+  void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override {
+    messages.push_back({caption, text, icon, MessageButtons::kOk});
+  }
+  bool ChooseSaveFile(const SaveAsOptions& options, std::string* path) override {
+    save_as.push_back(options);
+    if (choices.empty()) return false;
+    *path = choices.front();
+    choices.pop_front();
+    return true;
+  }
+  std::vector<ShownMessage> messages;
+  std::vector<SaveAsOptions> save_as;
+  std::deque<std::string> choices;  // an empty deque cancels
+};
+
+class FakeRunner : public DialogRunner {
+ public:
+  int RunDownloadDialog(RequestHandle handle, const std::string& path, ReportPort* report) override {
+    runs.push_back(path);
+    this->handle = handle;
+    run_once_during_dialog = RunOnceExists(executable);
+    location_during_dialog = ReadDownloadLocation(executable);
+    has_report = report != nullptr;
+    return end_code;
+  }
+  std::string executable;
+  int end_code = kEndComplete;
+  std::vector<std::string> runs;
+  RequestHandle handle = 0;
+  bool run_once_during_dialog = false;
+  std::string location_during_dialog;
+  bool has_report = false;
+};
+
+class FakeReports : public ReportFactory {
+ public:
+  std::unique_ptr<ReportPort> Create(const std::string& executable_name) override {
+    names.push_back(executable_name);
+    auto report = std::make_unique<SharedReport>(this);
+    return report;
+  }
+  struct SharedReport : FakeReport {
+    explicit SharedReport(FakeReports* owner) : owner(owner) {}
+    void Send() override {
+      ++owner->sends;
+      if (owner->throw_on_send) throw std::runtime_error("no network");
+    }
+    FakeReports* owner;
+  };
+  std::vector<std::string> names;
+  int sends = 0;
+  bool throw_on_send = false;
+};
+
+class AppFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetLanguageForTesting(Language::kEnglish);
+    config_ = dir_.file("config");
+    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
+    ::setenv("HOME", dir_.path().c_str(), 1);
+    dl::platform::set_settings_file(dl::platform::SettingsRoot::CurrentUser, dir_.file("user.reg"));
+    dl::platform::set_settings_file(dl::platform::SettingsRoot::LocalMachine, dir_.file("machine.reg"));
+    runner_.executable = kExecutable;
+  }
+  void TearDown() override {
+    dl::platform::set_settings_file(dl::platform::SettingsRoot::CurrentUser, "");
+    dl::platform::set_settings_file(dl::platform::SettingsRoot::LocalMachine, "");
+  }
+
+  bool Run(bool from_autostart = false) {
+    CDownloaderApp::Services services;
+    services.http = &http_;
+    services.reports = &reports_;
+    services.ui = &ui_;
+    services.dialogs = &runner_;
+    services.desktop = &desktop_;
+    CDownloaderApp::Options options;
+    options.module_path = module_path_;
+    options.from_autostart = from_autostart;
+    options.desktop_folder = dir_.path();
+    CDownloaderApp app(services, options);
+    const bool result = app.InitInstance();
+    end_code_ = app.end_code();
+    return result;
+  }
+
+  std::string WriteFile(const std::string& name, const std::string& content) {
+    const std::string path = dir_.file(name);
+    std::ofstream(path) << content;
+    return path;
+  }
+  static std::string Content(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static bool Exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+  }
+  bool RecordExists() {
+    return dl::platform::settings_key_exists(dl::platform::SettingsRoot::CurrentUser,
+                                             GetDownloadRecordKey(kExecutable));
+  }
+
+  static constexpr const char* kExecutable = "Downloader";
+  crvn::testing::TempDir dir_;
+  std::string config_;
+  std::string module_path_ = "/opt/kv/Downloader";
+  FakeHttp http_;
+  FakeUi ui_;
+  FakeRunner runner_;
+  FakeReports reports_;
+  FakeDesktop desktop_;
+  int end_code_ = 0;
+};
+
+TEST_F(AppFlowTest, StoredTargetThatOpensIsReusedWithoutAsking) {
+  const std::string target = WriteFile("partial.bin", "12345");
+  WriteDownloadLocation(kExecutable, target);
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(ui_.save_as.empty());
+  ASSERT_EQ(runner_.runs, std::vector<std::string>{target});
+  EXPECT_EQ(Content(target), "12345");  // kept for the resume
+  EXPECT_EQ(http_.opens, std::vector<std::string>{"KV Downloader 1.0.1"});
+  EXPECT_EQ(http_.stream_path, target);
+  EXPECT_EQ(http_.url, LoadResourceString(kStrTargetUrl));
+  EXPECT_TRUE(runner_.run_once_during_dialog);
+  EXPECT_EQ(runner_.location_during_dialog, target);
+  EXPECT_TRUE(runner_.has_report);
+  EXPECT_EQ(reports_.names, std::vector<std::string>{kExecutable});
+  EXPECT_EQ(reports_.sends, 1);
+  EXPECT_EQ(http_.closed, std::vector<RequestHandle>{runner_.handle});
+  EXPECT_FALSE(RunOnceExists(kExecutable));
+  EXPECT_TRUE(RecordExists());
+}
+
+TEST_F(AppFlowTest, MissingStoredTargetAsksAndAChosenFileIsEmptied) {
+  WriteDownloadLocation(kExecutable, dir_.file("gone.bin"));
+  const std::string existing = WriteFile("existing.bin", "old content");
+  ui_.choices = {existing};
+  Run();
+  ASSERT_EQ(ui_.save_as.size(), 1u);
+  EXPECT_EQ(ui_.save_as[0].initial_name, LoadResourceString(kStrTargetFileName));
+  EXPECT_EQ(ui_.save_as[0].initial_folder, dir_.path());
+  EXPECT_EQ(Content(existing), "");
+  EXPECT_EQ(ReadDownloadLocation(kExecutable), existing);
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{existing});
+
+  // A new name is created empty.
+  ui_.choices = {dir_.file("new.bin")};
+  WriteDownloadLocation(kExecutable, "");
+  Run();
+  EXPECT_TRUE(Exists(dir_.file("new.bin")));
+  EXPECT_EQ(Content(dir_.file("new.bin")), "");
+}
+
+TEST_F(AppFlowTest, UnusableChoiceShowsTheMessageAndAsksAgain) {
+  ui_.choices = {dir_.file("no/such/folder/file.bin"), dir_.file("good.bin")};
+  Run();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, LoadResourceString(kStrTargetFileError));
+  EXPECT_EQ(ui_.messages[0].caption, "KV Downloader");
+  EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kNone);
+  EXPECT_EQ(ui_.save_as.size(), 2u);
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
+}
+
+TEST_F(AppFlowTest, EarlyEndsWriteNothingAndSendNoReport) {
+  struct Row {
+    const char* name;
+    int32_t open_result;
+    int32_t valid_result;
+    bool valid;
+    bool choose;  // false cancels the Save-As dialog
+    bool message;
+  } rows[] = {
+      {"open fails", WsErrorUnknown, 0, true, true, false},
+      {"url refused", 0, 0, false, true, true},
+      {"url check fails", 0, WsErrorInvalidUrl, true, true, true},
+      {"save as cancelled", 0, 0, true, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FakeHttp http;
+    http.open_result = row.open_result;
+    http.valid_result = row.valid_result;
+    http.url_valid = row.valid;
+    http_ = http;
+    ui_ = FakeUi();
+    if (row.choose) ui_.choices = {dir_.file("x.bin")};
+    runner_.runs.clear();
+    Run();
+    EXPECT_TRUE(runner_.runs.empty());
+    EXPECT_EQ(reports_.sends, 0);
+    EXPECT_FALSE(RunOnceExists(kExecutable));
+    EXPECT_FALSE(RecordExists());
+    EXPECT_EQ(ui_.messages.size(), row.message ? 1u : 0u);
+    if (row.message) {
+      EXPECT_NE(ui_.messages[0].text.find("could not find the requested files"), std::string::npos);
+      EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kError);
+    }
+  }
+}
+
+TEST_F(AppFlowTest, RequestSetupFailureLeavesRunOnceAndLocation) {
+  http_.stream_result = WsErrorUnknown;
+  ui_.choices = {dir_.file("x.bin")};
+  Run();
+  EXPECT_TRUE(runner_.runs.empty());
+  EXPECT_EQ(reports_.sends, 0);
+  EXPECT_TRUE(RunOnceExists(kExecutable));
+  EXPECT_EQ(ReadDownloadLocation(kExecutable), dir_.file("x.bin"));
+}
+
+TEST_F(AppFlowTest, EndCodeActions) {
+  struct Row {
+    int end_code;
+    bool file_stays;
+    bool record_stays;
+    bool run_once_stays;
+    bool shows_program;
+  } rows[] = {
+      {kEndComplete, true, true, false, false},
+      {kEndKept, true, true, false, true},
+      {kEndSession, true, true, true, false},  // resumes at the next login
+      {kEndDeleted, false, false, false, false},
+      {kEndFailed, true, false, false, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.end_code);
+    const std::string target = WriteFile("t.bin", "part");
+    WriteDownloadLocation(kExecutable, target);
+    RemoveRunOnce(kExecutable);
+    desktop_.shown.clear();
+    reports_.sends = 0;
+    runner_.end_code = row.end_code;
+    Run();
+    EXPECT_EQ(end_code_, row.end_code);
+    EXPECT_EQ(Exists(target), row.file_stays);
+    EXPECT_EQ(RecordExists(), row.record_stays);
+    EXPECT_EQ(RunOnceExists(kExecutable), row.run_once_stays);
+    EXPECT_EQ(desktop_.shown, row.shows_program ? std::vector<std::string>{module_path_} : std::vector<std::string>{});
+    EXPECT_EQ(reports_.sends, 1);
+  }
+}
+
+TEST_F(AppFlowTest, StartFromTheRunOnceEntryRemovesIt) {
+  RegisterRunOnce(kExecutable, module_path_);
+  ASSERT_TRUE(RunOnceExists(kExecutable));
+  Run(/*from_autostart=*/true);  // the Save-As dialog is cancelled
+  EXPECT_FALSE(RunOnceExists(kExecutable));
+  // A start by the user leaves an entry of an interrupted run alone.
+  RegisterRunOnce(kExecutable, module_path_);
+  Run(false);
+  EXPECT_TRUE(RunOnceExists(kExecutable));
+}
+
+TEST_F(AppFlowTest, ReportThatThrowsIsIgnored) {
+  reports_.throw_on_send = true;
+  ui_.choices = {dir_.file("x.bin")};
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(reports_.sends, 1);
+}
+
+TEST_F(AppFlowTest, RecordValuesAndRunOnceEntryFormat) {
+  EXPECT_EQ(GetDownloadRecordKey("Downloader"), "SOFTWARE\\Vantorel\\KV Downloader\\Downloader");
+  EXPECT_EQ(ReadDownloadDuration(kExecutable), 0u);
+  EXPECT_EQ(ReadDownloadDisconnects(kExecutable), 0);
+  WriteDownloadDuration(kExecutable, 123456);
+  WriteDownloadDisconnects(kExecutable, 7);
+  EXPECT_EQ(ReadDownloadDuration(kExecutable), 123456u);
+  EXPECT_EQ(ReadDownloadDisconnects(kExecutable), 7);
+  DeleteDownloadRecord(kExecutable);
+  EXPECT_EQ(ReadDownloadDuration(kExecutable), 0u);
+  DeleteDownloadRecord(kExecutable);  // twice is fine
+
+  RegisterRunOnce(kExecutable, "/opt/my apps/$HOME/Down\"loader");
+  const std::string entry = Content(config_ + "/autostart/Downloader.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
+  EXPECT_NE(entry.find("\nExec=\"/opt/my apps/\\\\$HOME/Down\\\\\"loader\" \"--from-autostart\"\n"), std::string::npos)
+      << entry;
+  RemoveRunOnce(kExecutable);
+  RemoveRunOnce(kExecutable);
+  EXPECT_FALSE(RunOnceExists(kExecutable));
+  EXPECT_EQ(ExecutableNameOf("/usr/bin/Downloader"), "Downloader");
+  EXPECT_EQ(ExecutableNameOf("/x/KV.Downloader.bin"), "KV.Downloader");
+}
+
+TEST(SaveAsFilter, ExtensionFromTheLastDot) {
+  SetLanguageForTesting(Language::kEnglish);
+  struct Row {
+    const char* name;
+    const char* filter;
+    const char* extension;
+  } rows[] = {
+      {"Setup.exe", "*.exe|*.exe|All Files|*.*||", "exe"},
+      {"README", "All Files|*.*||", ""},
+      {"archive.tar.gz", "*.gz|*.gz|All Files|*.*||", "gz"},
+  };
+  for (const Row& row : rows) {
+    std::string extension = "unset";
+    EXPECT_EQ(CDownloaderApp::FilterFor(row.name, &extension), row.filter);
+    EXPECT_EQ(extension, row.extension);
+  }
+}
+
+}  // namespace
+}  // namespace downloader::testing
