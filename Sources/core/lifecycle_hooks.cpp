@@ -1,0 +1,43 @@
+// Who fills each step of the start-up and the unload. A unit that owns a
+// step sets its slot here; a slot that is still null is a step whose owner
+// has not landed yet and is skipped.
+#include "core/lifecycle_hooks.h"
+
+#include "core/board_link.h"
+#include "core/shutdown_budget.h"
+#include "core/trace.h"
+#include "script/script_host.h"
+#include "script/script_timers.h"
+
+namespace crvn {
+
+namespace {
+
+bool stop_script_timers(ShutdownBudget& budget) {
+  script::StopScriptTimers(budget.polls_left_ref());
+  return !script::ScriptTimer1Running() && !script::ScriptTimer2Running();
+}
+
+bool is_connected() { return connected(); }
+
+}  // namespace
+
+LifecycleHooks default_lifecycle_hooks() {
+  LifecycleHooks h;
+  h.reset_motion_state = nullptr;  // motion: look-ahead state and ResetOffset
+  h.set_lookahead_time = nullptr;  // motion: Lookaheadtime
+  h.set_verbose_mode = &_CRVN_SetVerboseMode;
+  h.monitor_pass = nullptr;  // status-monitor windows: one refresh pass
+  h.start_scripts = &script::ScriptStartup;
+  h.stop_script_timers = &stop_script_timers;
+  h.is_connected = &is_connected;
+  h.disconnect = nullptr;  // connection commands: _CRVN_Disconnect
+  return h;
+}
+
+LifecycleHooks& lifecycle_hooks() {
+  static LifecycleHooks hooks = default_lifecycle_hooks();
+  return hooks;
+}
+
+}  // namespace crvn

@@ -1,0 +1,122 @@
+// The start-up and unload sequences, step by step in their fixed order.
+// Steps owned by other units go through the lifecycle hook table.
+#include "core/startup.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+
+#include "core/board_link.h"
+#include "core/command_packet.h"
+#include "core/debug_settings.h"
+#include "core/lifecycle_hooks.h"
+#include "core/monitor_thread.h"
+#include "core/shutdown_budget.h"
+#include "core/simulation_state.h"
+#include "core/timer.h"
+#include "core/trace.h"
+#include "platform/host_folder.h"
+#include "platform/ui_port.h"
+
+namespace crvn {
+
+namespace {
+
+std::atomic<int32_t> g_initialised{0};
+std::atomic<bool> g_left_threads{false};
+
+using platform::LibraryWindow;
+
+// The windows the unload destroys, in its order.
+constexpr LibraryWindow kWindowsInUnloadOrder[] = {
+    LibraryWindow::kStatusMonitor, LibraryWindow::kStatusMonitor1, LibraryWindow::kThcStatus,
+    LibraryWindow::kBasicConsole,  LibraryWindow::kParamCard,      LibraryWindow::kUserEeprom,
+    LibraryWindow::kUserBits,
+};
+
+// The status monitor and its polling thread, as the debug settings ask.
+void start_status_monitor(const DebugSettings& s, const LifecycleHooks& hooks) {
+  if (s.monitor == 0) return;
+  MonitorKind.store(s.monitor, std::memory_order_relaxed);
+  if (s.monitor == 1 || s.monitor == 2) platform::ui().create_status_monitor(s.monitor);
+  start_monitor_thread(s.monitor_period_ms, hooks.monitor_pass);
+}
+
+int32_t run_startup() {
+  // The board mutex: on every call, like the entry routine it stands for.
+  create_board_mutex();
+  if (g_initialised.load(std::memory_order_acquire) != 0) return 1;
+
+  const LifecycleHooks hooks = lifecycle_hooks();
+  global_timer().Init(false);  // every trace stamp counts from here
+  reset_simulation_state();
+  reset_connection_state();  // both pipes marked closed
+  reset_command_packet();
+  g_initialised.store(1, std::memory_order_release);
+  trace::reset();
+  MonitorKind.store(0, std::memory_order_relaxed);
+  if (hooks.reset_motion_state) hooks.reset_motion_state();
+
+  DebugSettings settings;
+  const bool have_settings = read_debug_settings(platform::host_path(kDebugSettingsFile), &settings);
+  if (hooks.set_lookahead_time) hooks.set_lookahead_time(settings.lookahead_time);
+  if (have_settings) {
+    if (hooks.set_verbose_mode) hooks.set_verbose_mode(settings.verbose);
+    start_status_monitor(settings, hooks);
+  }
+
+  if (hooks.start_scripts) hooks.start_scripts(settings.script_timer_period_ms);
+  return 1;
+}
+
+int32_t run_shutdown() {
+  if (g_initialised.load(std::memory_order_acquire) == 0) return 1;
+  const LifecycleHooks hooks = lifecycle_hooks();
+  ShutdownBudget budget;
+
+  bool all_ended = true;
+  if (hooks.stop_script_timers && !hooks.stop_script_timers(budget)) all_ended = false;
+  if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
+  if (!stop_monitor_thread(budget)) all_ended = false;
+
+  // A thread still running may be writing into any of the windows (the
+  // poller into the monitor, a script timer into whatever it opened):
+  // then they stay; the process is ending or the host unloads us anyway.
+  if (all_ended) {
+    for (LibraryWindow w : kWindowsInUnloadOrder) platform::ui().destroy_window(w);
+  }
+  trace::close_file();  // safe against late writers: they find no file
+  g_left_threads.store(!all_ended, std::memory_order_relaxed);
+  g_initialised.store(0, std::memory_order_release);
+  return 1;
+}
+
+}  // namespace
+
+int32_t startup() {
+  try {
+    return run_startup();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CRVN2: start-up failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "CRVN2: start-up failed\n");
+  }
+  return 0;
+}
+
+int32_t shutdown() {
+  try {
+    return run_shutdown();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CRVN2: unload failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "CRVN2: unload failed\n");
+  }
+  return 1;
+}
+
+bool started() { return g_initialised.load(std::memory_order_acquire) != 0; }
+
+bool last_shutdown_left_threads() { return g_left_threads.load(std::memory_order_relaxed); }
+
+}  // namespace crvn

@@ -1,0 +1,35 @@
+// The library's start-up and unload. The ELF constructor of libCRVN2.so
+// runs startup() and its destructor shutdown(); tests call them directly,
+// also several times in one process (startup, shutdown, startup...).
+//
+// startup(): creates or opens the board mutex "CRVN2Mutex"; the first time
+// (and the first time after a shutdown) it also starts the timer's zero
+// point, resets the simulated board, the pipes, the command packet, the
+// trace (off), the look-ahead state and the axis offsets, reads
+// "CRVN2Debug.ini" from the host folder, applies the trace mode, creates the
+// status monitor and starts its polling thread, and runs the script load
+// step. A second call before shutdown() only opens the board mutex again.
+//
+// shutdown(): stops both script-timer threads, disconnects a connected
+// board, stops the monitor thread (the three waits share one budget of 50
+// polls of 5 ms), destroys the library's windows and closes the trace file.
+// When a thread outlived the budget, the windows are left as they are,
+// since that thread may still be writing into them; every thread's own
+// state lives as long as the thread. The script states are never closed.
+#pragma once
+#include <cstdint>
+
+namespace crvn {
+
+// 1 on success. Never throws.
+int32_t startup();
+// 1. Nothing happens when startup() has not run. Never throws.
+int32_t shutdown();
+
+// True between a startup() and the next shutdown().
+bool started();
+
+// Whether the last shutdown() had to leave a thread running.
+bool last_shutdown_left_threads();
+
+}  // namespace crvn

@@ -1,0 +1,72 @@
+// The real libCRVN2.so loaded and unloaded by a host, as a host program
+// does it: dlopen runs the start-up (the debug settings next to this test
+// program switch the trace file on), dlclose the unload; the library's
+// internals stay hidden. Twice, since a host may load it again.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string own_folder() { return fs::read_symlink("/proc/self/exe").parent_path().string() + "/"; }
+
+std::string read_all(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
+  const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const std::string so = std::string(bin) + "/Sources/libCRVN2.so";
+  const std::string settings = own_folder() + "CRVN2Debug.ini";
+  const std::string trace = own_folder() + "CRVN2DebugFile.txt";
+
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove(trace);
+    std::ofstream(settings) << "[Debug]\nVerbose=2\n";
+
+    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    EXPECT_TRUE(fs::exists(trace)) << "the start-up did not switch the trace file on";
+    EXPECT_EQ(fs::file_size(trace), 0u);
+
+    using SetMode = int32_t (*)(int32_t);
+    auto set_verbose = reinterpret_cast<SetMode>(dlsym(lib, "_CRVN_SetVerboseMode"));
+    ASSERT_NE(set_verbose, nullptr);
+    EXPECT_EQ(set_verbose(1), 1);
+    // A setter in simulation mode traces its call (when those exports exist).
+    using SetOutput = int32_t (*)(int32_t, int32_t);
+    auto set_sim = reinterpret_cast<SetMode>(dlsym(lib, "_CRVN_SetSimulationMode"));
+    auto set_output = reinterpret_cast<SetOutput>(dlsym(lib, "_CRVN_SetOutput"));
+    const bool traced_call = set_sim != nullptr && set_output != nullptr;
+    if (traced_call) {
+      set_sim(1);
+      EXPECT_EQ(set_output(3, 1), 1);
+    }
+    // Only the contracted symbols are visible.
+    EXPECT_EQ(dlsym(lib, "_ZN4crvn7startupEv"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN4crvn8shutdownEv"), nullptr);
+
+    EXPECT_EQ(dlclose(lib), 0);
+    // The unload closed (and so flushed) the trace file.
+    if (traced_call) {
+      std::string text = read_all(trace);
+      EXPECT_NE(text.find(" SetOutput 3 to 1\n"), std::string::npos) << text;
+    }
+  }
+  fs::remove(settings);
+  fs::remove(trace);
+}
+
+}  // namespace
