@@ -1,0 +1,36 @@
+// The notification-area icon on QSystemTrayIcon: the record's tooltip and
+// balloon become the icon's tooltip and message; clicks and balloon clicks
+// go to the dialog as notification-area events. A desktop without a
+// notification area makes the icon fail to load, as a missing icon would.
+#pragma once
+
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+
+#include "app/dialog_ids.h"
+#include "app/tray_icon.h"
+
+namespace downloader::qt {
+
+class QtTrayShell : public QObject, public TrayShell {
+ public:
+  explicit QtTrayShell(std::function<void(TrayEvent)> notify);
+
+  bool LoadIcon() override;
+  void Add(const NotifyIconRecord& record) override;
+  void Modify(const NotifyIconRecord& record) override;
+  void Delete(const NotifyIconRecord& record) override;
+
+ private:
+  void Apply(const NotifyIconRecord& record, bool show_balloon);
+
+  QSystemTrayIcon icon_;
+  // There is no hover notification: while the icon is shown the dialog
+  // hears a mouse move each second, which keeps the tooltip current.
+  QTimer hover_;
+  std::function<void(TrayEvent)> notify_;
+};
+
+}  // namespace downloader::qt
