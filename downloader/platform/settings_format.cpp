@@ -78,13 +78,12 @@ bool unescape(std::string_view text, std::string& out) {
 
 bool parse_hex_data(std::string_view text, std::string& out) {
   if (text.size() % 2 != 0 || text.size() / 2 > kMaxValueData) return false;
-  out.clear();
-  out.reserve(text.size() / 2);
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = hex_value(text[i]);
-    const int low = hex_value(text[i + 1]);
+  out.resize(text.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) {
+    const int high = hex_value(text[2 * i]);
+    const int low = hex_value(text[2 * i + 1]);
     if (high < 0 || low < 0) return false;
-    out.push_back(static_cast<char>((high << 4) | low));
+    out[i] = static_cast<char>((high << 4) | low);
   }
   return true;
 }
@@ -252,10 +251,12 @@ std::string serialize_settings(const SettingsDocument& doc) {
       out.push_back('=');
       out += std::to_string(entry.type);
       out.push_back(':');
-      for (const char ch : entry.data) {
-        const auto c = static_cast<unsigned char>(ch);
-        out.push_back(kHexDigits[c >> 4]);
-        out.push_back(kHexDigits[c & 0xF]);
+      const size_t start = out.size();
+      out.resize(start + 2 * entry.data.size());
+      for (size_t i = 0; i < entry.data.size(); ++i) {
+        const auto c = static_cast<unsigned char>(entry.data[i]);
+        out[start + 2 * i] = kHexDigits[c >> 4];
+        out[start + 2 * i + 1] = kHexDigits[c & 0xF];
       }
       out.push_back('\n');
     }

@@ -155,6 +155,8 @@ SettingsResult modify(SettingsRoot root, bool create,
   const SettingsResult result = change(doc);
   if (result != SettingsResult::Ok) return result;
   const std::string newText = serialize_settings(doc);
+  // A file the parser would refuse to read back is not written.
+  if (newText.size() > kMaxSettingsFile) return SettingsResult::Invalid;
   if (outcome == ReadOutcome::Ok && newText == oldText) return SettingsResult::Ok;
   return replace_file(path, newText, user ? 0600 : 0644) ? SettingsResult::Ok
                                                          : SettingsResult::IoError;

@@ -19,9 +19,12 @@ bool FileWriter::Open() {
   FileWriter::Close();
   // An empty path would name no file of ours; never fall back to a default.
   if (path_.empty()) return false;
-  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // O_NONBLOCK: a FIFO at the path fails at once instead of blocking the
+  // program; for a regular file it changes nothing.
+  const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return false;
-  // Truncate only once the file is ours, so a busy log keeps its lines.
+  // Truncate only once the file is ours, so a busy log keeps its lines (this
+  // also refuses anything but a regular file).
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return false;

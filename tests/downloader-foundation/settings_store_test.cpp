@@ -130,6 +130,20 @@ TEST_F(SettingsStoreTest, MalformedKeyPathsAndOversizedDataAreRefused) {
             SettingsResult::Invalid);
 }
 
+TEST_F(SettingsStoreTest, AChangeThatWouldOutgrowTheFileLimitIsRefused) {
+  // Seven values of the largest size (hex doubles them): just under 16 MiB.
+  std::string text = "WsSettings 1\n[Big]\n";
+  const std::string hex(2 * kMaxValueData, 'b');
+  for (int i = 0; i < 7; ++i) text += "v" + std::to_string(i) + "=3:" + hex + "\n";
+  dltest::TestHome::write_file(home_.user_settings(), text);
+  EXPECT_EQ(settings_write_value(kUser, "Big", "v7", Value(3, std::string(kMaxValueData, 'b'))),
+            SettingsResult::Invalid);
+  EXPECT_EQ(settings_write_value(kUser, "Small", "v", Value(1, "x")), SettingsResult::Ok);
+  SettingsValue out;
+  EXPECT_EQ(Read("Big", "v6", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data.size(), kMaxValueData);
+}
+
 TEST_F(SettingsStoreTest, KeyPathsNeverBecomeFilePaths) {
   const std::string outside = home_.root() + "/escaped";
   for (const std::string& key : {std::string("..\\..\\escaped"), outside, std::string("a/../../escaped")}) {

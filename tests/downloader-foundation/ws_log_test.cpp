@@ -7,6 +7,7 @@
 #include <regex>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 
 #include "downloader_test_home.h"
 #include "wshttp/library_log_switch.h"
@@ -56,6 +57,12 @@ TEST_F(LogTest, FileWriterWithoutAFileDoesNothing) {
   EXPECT_FALSE(missingFolder.Open());
   missingFolder.WriteLine("x");
   EXPECT_FALSE(std::filesystem::exists(Path("no")));
+  // Only regular files are logs: a FIFO neither blocks nor takes lines.
+  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+  FileWriter fifo(Path("fifo"));
+  EXPECT_FALSE(fifo.Open());
+  FileWriter folder(home_.root());
+  EXPECT_FALSE(folder.Open());
 }
 
 TEST_F(LogTest, ASecondWriterOnAnOpenFileWritesNothingAndEmptiesNothing) {
