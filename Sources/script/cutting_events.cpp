@@ -28,7 +28,6 @@ std::atomic<int32_t> TorchDownParams[kTorchDownParamCount];
 
 namespace {
 
-constexpr uint32_t kEventLockWaitMs = 1000000;
 constexpr int kBreakWorkerPolls = 100;
 constexpr auto kBreakWorkerPoll = std::chrono::milliseconds(10);
 
@@ -114,7 +113,7 @@ void run_step() {
   platform::NamedMutex* mu = LuaMutex();
   // The script never runs without the lock: a failed wait ends the step as
   // interrupted, and there is nothing to release.
-  if (!mu || !mu->wait(kEventLockWaitMs)) {
+  if (!mu || !mu->wait(EventLockWaitMs())) {
     set_event_state(kEventBreak);
     return;
   }
@@ -176,7 +175,7 @@ void run_break() {
   platform::sleep_ms(1);
 
   platform::NamedMutex* mu = LuaMutex();
-  if (mu && mu->wait(kEventLockWaitMs)) {
+  if (mu && mu->wait(EventLockWaitMs())) {
     InEvent.store(true);
     std::string error;
     try {
@@ -198,10 +197,13 @@ void run_break() {
 void WaitForEventWorkersForTests() {
   std::unique_lock<std::mutex> lock(g_workers_mu);
   g_workers_cv.wait(lock, [] { return g_live_workers == 0; });
-  g_latest_worker.reset();
 }
 
 void ResetCuttingEventsForTests() {
+  {
+    std::lock_guard<std::mutex> lock(g_workers_mu);
+    g_latest_worker.reset();
+  }
   set_event_state(kEventStateAtLoad);
   g_last_traced_state.store(kEventStateAtLoad);
   CuttingSpeed.store(0);

@@ -33,6 +33,9 @@ namespace {
 constexpr const char* kMainScriptName = "CRVN2DLLScript.lua";
 constexpr const char* kTimerScriptName = "CRVN2DLLScriptTimer.lua";
 constexpr uint32_t kHookLockWaitMs = 30000;
+constexpr uint32_t kEventLockWaitMs = 1000000;
+std::atomic<uint32_t> g_hook_wait_ms{kHookLockWaitMs};
+std::atomic<uint32_t> g_event_wait_ms{kEventLockWaitMs};
 constexpr size_t kStatusTextMax = 255;
 
 // Written by the load step before any thread that reads them starts.
@@ -157,11 +160,19 @@ int BeginHookCall() {
   if (g_ui_requests_of_lock_holder.load() > 0 && platform::ui().on_ui_thread() && !mu->owned_by_caller())
     return 0;
   // A hook never runs without the lock: a failed wait skips it.
-  return mu->wait(kHookLockWaitMs) ? 1 : 0;
+  return mu->wait(HookLockWaitMs()) ? 1 : 0;
 }
 
 void EndHookCall() {
   if (platform::NamedMutex* mu = LuaMutex()) mu->release();
+}
+
+uint32_t HookLockWaitMs() { return g_hook_wait_ms.load(); }
+uint32_t EventLockWaitMs() { return g_event_wait_ms.load(); }
+
+void SetScriptLockWaitsForTests(uint32_t hook_ms, uint32_t event_ms) {
+  g_hook_wait_ms.store(hook_ms ? hook_ms : kHookLockWaitMs);
+  g_event_wait_ms.store(event_ms ? event_ms : kEventLockWaitMs);
 }
 
 std::string ScriptStatusText() {
@@ -189,6 +200,7 @@ void ResetScriptHostForTests() {
   InEvent.store(false);
   InTimerCall.store(false);
   g_ui_requests_of_lock_holder.store(0);
+  SetScriptLockWaitsForTests(0, 0);
   ResetCuttingEventsForTests();
   SetScriptStatusText("");
 }

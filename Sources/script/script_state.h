@@ -50,6 +50,10 @@ void CreateScriptStates();
 
 namespace crvn::script {
 
+// The waits for "LUAMutex": hooks, event steps and the break.
+uint32_t HookLockWaitMs();
+uint32_t EventLockWaitMs();
+
 // Installs the real hooks into the board commands' hook seam.
 void InstallScriptHooks();
 

@@ -1,0 +1,205 @@
+// The cutting-process sequence: step results and their end states, trace
+// lines and boxes, one worker per announced step, the break and its waits,
+// the lock waits that fail, and the small value exports.
+#include <future>
+
+#include "crvn2/events.h"
+#include "script/cutting_events_state.h"
+#include "script_fixture.h"
+
+namespace crvn::testing {
+namespace {
+
+constexpr const char* kSteps =
+    "log = ''\n"
+    "function note(s) log = log .. s .. ';' end\n"
+    "function EventManualControl() note('manual') return 0 end\n"
+    "function EventStartProcess() note('start') while CRVN_GetZParams(1) == 0 do end return 0 end\n"
+    "function EventRapidToXY() note('rapid') return 1 end\n"
+    "function EventToolDown() note('tooldown') return 'abc' end\n"
+    "function EventDrilling() note('drill') end\n"
+    "function EventFeeding() error('feed failed') end\n"
+    "function EventLiftUp() note('lift') return '0.4' end\n";
+
+class CuttingEventsTest : public ScriptHostFixture {
+ protected:
+  void load_steps(const std::string& extra = "function EventBreakProcess() note('break') end\n") {
+    write_main(std::string(kSteps) + extra);
+    load();
+    ASSERT_EQ(script::MainScriptLoaded.load(), 1);
+  }
+  // Announces state and waits until every worker has ended.
+  void announce(int32_t state) {
+    EXPECT_EQ(_CRVN_ProcessEvent(state), 0);
+    script::WaitForEventWorkersForTests();
+  }
+  std::string log() { return run_main("return log"); }
+};
+
+TEST_F(CuttingEventsTest, EachStepResultLeavesItsStateTraceAndBox) {
+  load_steps();
+  const std::string kSuccess = "Traitement Event termin\xE9" " avec succ\xE8" "s";
+  const std::string kReturnCaption = "Erreur : Les fonction Eventxxx doivent retourner 0=SUCCESS";
+  struct Row {
+    int32_t state;
+    const char* announced;  // the first trace line
+    int32_t end_state;
+    std::string trace;      // a further line, or empty
+    std::string box;        // "caption | text", or empty
+  } rows[] = {
+      // Right after load the state is 0x3333, so step 0 can start.
+      {0, "--------  PROCESS EVENT 0x0 EVENT_MANUALCONTROL", 0, kSuccess, ""},
+      {2, "--------  PROCESS EVENT 0x2 EVENT_RAPIDTOXY", 0xFFFF, "Processus interompu dans le script", ""},
+      {3, "--------  PROCESS EVENT 0x3 EVENT_TOOLDOWN", 0xFFFF, "", kReturnCaption + " | abc"},
+      {4, "--------  PROCESS EVENT 0x4 EVENT_DRILLING", 0xFFFF, "", kReturnCaption + " | "},
+      {5, "--------  PROCESS EVENT 0x5 EVENT_FEEDING", 0xFFFF, "", "Erreur appel fonction Eventxxx | "},
+      {6, "--------  PROCESS EVENT 0x6 EVENT_LIFTUP", 0, kSuccess, ""},  // '0.4' rounds to 0
+      {7, "--------  PROCESS EVENT 0x7 EVENT_PARKTOOL", 0, "", ""},      // no such function
+      {9, "--------  PROCESS EVENT 0x9 ***UNKNOWN***", 0xFFFF, "", ""},
+  };
+  for (const Row& r : rows) {
+    TraceCapture::clear();
+    ui_.clear();
+    announce(r.state);
+    const auto lines = TraceCapture::all();
+    ASSERT_FALSE(lines.empty()) << r.state;
+    EXPECT_EQ(lines[0], r.announced);
+    EXPECT_EQ(_CRVN_EventProcessing(), r.end_state) << r.state;
+    if (!r.trace.empty()) {
+      EXPECT_TRUE(TraceCapture::contains(r.trace)) << r.state;
+    }
+    const auto boxes = box_texts();
+    if (r.box.empty()) {
+      EXPECT_TRUE(boxes.empty()) << r.state << ": " << boxes[0];
+    } else {
+      ASSERT_EQ(boxes.size(), 1u) << r.state;
+      EXPECT_EQ(boxes[0].substr(0, r.box.size()), r.box) << r.state;
+    }
+  }
+  EXPECT_EQ(log(), "manual;rapid;tooldown;drill;lift;");
+  EXPECT_FALSE(InEvent.load());
+  EXPECT_FALSE(script::LuaMutex()->owned_by_caller());
+}
+
+TEST_F(CuttingEventsTest, AFailedStepShowsTheScriptsErrorText) {
+  load_steps();
+  announce(5);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_NE(ui_.boxes()[0].text.find("feed failed"), std::string::npos);
+}
+
+TEST_F(CuttingEventsTest, AnnouncingTheRunningStepAgainStartsNoSecondWorker) {
+  load_steps();
+  EXPECT_EQ(_CRVN_ProcessEvent(1), 0);
+  EXPECT_TRUE(eventually([] { return InEvent.load(); }));
+  EXPECT_EQ(_CRVN_ProcessEvent(1), 0);
+  EXPECT_EQ(_CRVN_EventProcessing(), 1);
+  // The step waits for the host's torch-down parameters.
+  EXPECT_EQ(_CRVN_SetTorchDownParams(7, 1, 2, 3, 4, 5, 6, 7, 8, 9), 0);
+  script::WaitForEventWorkersForTests();
+  EXPECT_EQ(_CRVN_EventProcessing(), 0);
+  EXPECT_EQ(log(), "start;");
+  EXPECT_EQ(run_main("return CRVN_GetZParams(0), CRVN_GetZParams(9), CRVN_GetZParams(10)"), "7,9,nil");
+  EXPECT_TRUE(TraceCapture::contains("CRVN_SetTorchDownParams - ToolNumber = 7mm/mn"));
+}
+
+TEST_F(CuttingEventsTest, ABreakWithoutAnyWorkerCountsToAHundredAndEnablesTheAxes) {
+  load_steps();
+  announce(0xFFFF);
+  EXPECT_TRUE(TraceCapture::contains("--------  PROCESS EVENT 0xffff EVENT_BREAKPROCESS"));
+  EXPECT_TRUE(TraceCapture::contains("PROCESS EVENT EVENT_BREAKPROCESS REQUESTED"));
+  EXPECT_TRUE(TraceCapture::contains("PROCESS EVENT EVENT_BREAKPROCESS COMPLETED 100"));
+  EXPECT_EQ(AxisEnableMask.load(), 0xFFFFFFFFu);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+  EXPECT_EQ(log(), "break;");
+
+  // Announced again while the state is still 0xFFFF: only the first line.
+  reset_axis_enable_mask();
+  TraceCapture::clear();
+  announce(0xFFFF);
+  EXPECT_EQ(TraceCapture::all(), std::vector<std::string>{"--------  PROCESS EVENT 0xffff EVENT_BREAKPROCESS"});
+  EXPECT_EQ(AxisEnableMask.load(), 0u);
+  EXPECT_EQ(log(), "break;");
+}
+
+TEST_F(CuttingEventsTest, ABreakAfterAFinishedStepWaitsOnce) {
+  load_steps();
+  announce(0);
+  announce(0xFFFF);
+  EXPECT_TRUE(TraceCapture::contains("PROCESS EVENT EVENT_BREAKPROCESS COMPLETED 1"));
+  // A worker that starts after the break finds no step: 0xFFFF stays.
+  script::WaitForEventWorkersForTests();
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+}
+
+TEST_F(CuttingEventsTest, ABreakWithoutBreakFunctionStillEnablesTheAxes) {
+  load_steps("");
+  announce(0xFFFF);
+  EXPECT_TRUE(ui_.boxes().empty());
+  EXPECT_EQ(AxisEnableMask.load(), 0xFFFFFFFFu);
+  EXPECT_TRUE(TraceCapture::contains("PROCESS EVENT EVENT_BREAKPROCESS COMPLETED 100"));
+}
+
+TEST_F(CuttingEventsTest, AFailingBreakFunctionShowsItsBoxAndGoesOn) {
+  load_steps("function EventBreakProcess() error('cannot stop') end\n");
+  announce(0xFFFF);
+  ASSERT_EQ(ui_.boxes().size(), 1u);
+  EXPECT_EQ(ui_.boxes()[0].caption, "Erreur appel fonction EventBreakProcess");
+  EXPECT_NE(ui_.boxes()[0].text.find("cannot stop"), std::string::npos);
+  EXPECT_EQ(AxisEnableMask.load(), 0xFFFFFFFFu);
+}
+
+TEST_F(CuttingEventsTest, WithoutMainScriptEveryAnnouncementOnlySetsStateZero) {
+  load();
+  announce(3);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0);
+  announce(0xFFFF);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0);
+  EXPECT_EQ(AxisEnableMask.load(), 0u);
+}
+
+TEST_F(CuttingEventsTest, StepsAndBreaksWhoseLockWaitFailsRunNoScriptAndReleaseNothing) {
+  load_steps();
+  script::SetScriptLockWaitsForTests(0, 20);
+  std::promise<void> held, done;
+  std::thread holder([&] {
+    script::LuaMutex()->wait(platform::kInfinite);
+    held.set_value();
+    done.get_future().wait();
+    EXPECT_TRUE(script::LuaMutex()->release()) << "still held by its owner";
+    EXPECT_FALSE(script::LuaMutex()->owned_by_caller());
+  });
+  held.get_future().wait();
+  announce(0xFFFF);
+  EXPECT_TRUE(TraceCapture::contains("PROCESS EVENT EVENT_BREAKPROCESS COMPLETED 100"));
+  EXPECT_EQ(AxisEnableMask.load(), 0xFFFFFFFFu);
+  announce(1);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+  EXPECT_FALSE(InEvent.load());
+  done.set_value();
+  holder.join();
+  EXPECT_EQ(log(), "");
+}
+
+TEST_F(CuttingEventsTest, ValueExportsTraceTheirValues) {
+  load_steps();
+  // The state at load counts as traced already.
+  EXPECT_EQ(_CRVN_EventProcessing(), 0x3333);
+  announce(2);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+  int traced = 0;
+  for (const auto& l : TraceCapture::all()) {
+    EXPECT_EQ(l.find("new state = 0x3333"), std::string::npos);
+    traced += l == "CRVN_EventProcessing new state = 0xffff";
+  }
+  EXPECT_EQ(traced, 1);
+  run_main("CRVN_SetCuttingSpeed(1234.5)");
+  EXPECT_EQ(_CRVN_GetCuttingSpeed(), 1234);
+  EXPECT_TRUE(TraceCapture::contains("CRVN_GetCuttingSpeed = 1234mm/mn"));
+  EXPECT_EQ(_CRVN_SetLanguage(), 0);
+  EXPECT_EQ(run_main("return CRVN_EventProcessing()"), "65535");
+}
+
+}  // namespace
+}  // namespace crvn::testing

@@ -1,0 +1,98 @@
+// The two script-timer threads: calls only while connected, the lock and
+// InTimerCall of timer 1, timer 2 ending for good after a failed call, and
+// the stop within the shared budget of the unload.
+#include "script/script_timers.h"
+#include "script_fixture.h"
+
+namespace crvn::testing {
+namespace {
+
+class ScriptTimerTest : public ScriptHostFixture {
+ protected:
+  // Reads a global of the timer state once its thread has ended.
+  std::string timer_global(const std::string& name) {
+    EXPECT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));
+    return run(script::TimerScriptState(), "return " + name);
+  }
+};
+
+TEST_F(ScriptTimerTest, TimerScriptFailingOnItsThirdCallIsCalledThreeTimesAndStops) {
+  write_timer(
+      "calls = 0\n"
+      "function CRVNScriptTimer()\n"
+      "  calls = calls + 1\n"
+      "  if calls == 3 then error('third call') end\n"
+      "end\n");
+  load(2);
+  Connected.store(1);
+  EXPECT_EQ(timer_global("calls"), "3");
+  const auto boxes = ui_.boxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "CRVNDLLScriptTimer Error");
+  EXPECT_NE(boxes[0].text.find("third call"), std::string::npos);
+  // The unload does not wait for a thread that has ended.
+  int polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_EQ(polls, 50);
+}
+
+TEST_F(ScriptTimerTest, TimersIdleWhileNoBoardIsConnected) {
+  write_timer("calls = 0\nfunction CRVNScriptTimer() calls = calls + 1 end\n");
+  load(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  int polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_EQ(timer_global("calls"), "0");
+}
+
+TEST_F(ScriptTimerTest, TimerOneCallsUnderTheLockSoItsBoardCallsReachTheHooks) {
+  write_main(
+      "ticks, hooked = 0, 0\n"
+      "function WriteParameter(n, v) hooked = hooked + 1 return v end\n"
+      "function CRVNScriptTimer() ticks = ticks + 1 CRVN_WriteParameter(9, ticks) end\n");
+  _CRVN_SetSimulationMode(1);
+  load(1);
+  Connected.store(1);
+  EXPECT_TRUE(eventually([] { return run_main("return ticks >= 3") == "true"; }));
+  EXPECT_TRUE(TraceCapture::contains("WriteParameter N\xB0" "9 = 1 (0x1), WaitCompletion=1"))
+      << "the timer's board call was traced";
+  int polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_FALSE(script::ScriptTimer1Running());
+  EXPECT_GT(polls, 0);
+  const std::string r = run_main("return ticks == hooked and ticks > 0");
+  EXPECT_EQ(r, "true");
+  EXPECT_FALSE(InTimerCall.load());
+}
+
+TEST_F(ScriptTimerTest, BoardCallsOfTheTimerScriptAloneDoNotCallHooks) {
+  write_main("hooked = 0\nfunction WriteParameter(n, v) hooked = hooked + 1 return v end\n");
+  write_timer(
+      "calls = 0\n"
+      "function CRVNScriptTimer() calls = calls + 1 CRVN_WriteParameter(8, 1)\n"
+      "  if calls == 3 then error('enough') end end\n");
+  _CRVN_SetSimulationMode(1);
+  load(1);
+  Connected.store(1);
+  EXPECT_EQ(timer_global("calls"), "3");
+  EXPECT_EQ(run_main("return hooked"), "0");
+}
+
+TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
+  write_timer(
+      "function CRVNScriptTimer()\n"
+      "  local t = os.clock() while os.clock() - t < 0.6 do end\n"
+      "end\n");
+  load(1);
+  Connected.store(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  int polls = 50;
+  const auto start = std::chrono::steady_clock::now();
+  script::StopScriptTimers(polls);
+  EXPECT_EQ(polls, 0);
+  EXPECT_TRUE(script::ScriptTimer2Running());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace
+}  // namespace crvn::testing
