@@ -45,10 +45,8 @@ QtDownloadDialog::QtDownloadDialog() {
   hide_or_open_ = new QPushButton(this);
   action_ = new QPushButton(this);
   cancel_ = new QPushButton(this);
-  for (QPushButton* button : {hide_or_open_, action_, cancel_}) {
-    button->setAutoDefault(false);
-    button->setMinimumWidth(96);
-  }
+  // A focused button takes Enter, as on a native dialog.
+  for (QPushButton* button : {hide_or_open_, action_, cancel_}) button->setMinimumWidth(96);
   connect(hide_or_open_, &QPushButton::clicked, this, [this] {
     if (controller_ != nullptr) controller_->OnCommand(kHideOrOpenButton);
   });

@@ -1,0 +1,131 @@
+// The Qt view offscreen: the question's buttons and Escape, the dialog's
+// wiring of Escape and the close box to the controller, the end of the
+// dialog while a message box is open, and the Save-As filter conversion.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdlib>
+
+#include "app/string_table.h"
+#include "dialog_fakes.h"
+#include "qt/qt_app_ui.h"
+#include "qt/qt_cancel_question.h"
+#include "qt/qt_download_dialog.h"
+
+namespace downloader::testing {
+namespace {
+
+class QtViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "qt_view_test";
+    static char* argv[] = {name, nullptr};
+    if (QApplication::instance() == nullptr) static QApplication application(argc, argv);
+  }
+  void SetUp() override { SetLanguageForTesting(Language::kEnglish); }
+
+  // Runs action once the next modal dialog is open.
+  static void WhenModalOpens(std::function<void(QWidget*)> action) {
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, action] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        timer->stop();
+        timer->deleteLater();
+        action(modal);
+      }
+    });
+    timer->start(5);
+  }
+  static QPushButton* ButtonWithText(QWidget* parent, const std::string& text) {
+    for (QPushButton* button : parent->findChildren<QPushButton*>()) {
+      if (button->text() == QString::fromStdString(text)) return button;
+    }
+    return nullptr;
+  }
+};
+
+TEST_F(QtViewTest, QuestionButtonsAndEscape) {
+  struct Row {
+    const char* button;  // null: Escape
+    int result;
+  } rows[] = {{"Keep", 7}, {"Delete", 6}, {"Resume", 2}, {nullptr, 2}};
+  for (const Row& row : rows) {
+    const CancelMessageBox texts;
+    qt::QtCancelQuestion question(texts, nullptr);
+    EXPECT_EQ(question.windowTitle().toStdString(), "KV Downloader");
+    WhenModalOpens([&row](QWidget* modal) {
+      if (row.button == nullptr) {
+        static_cast<QDialog*>(modal)->reject();
+      } else if (QPushButton* button = ButtonWithText(modal, row.button)) {
+        button->click();
+      }
+    });
+    EXPECT_EQ(question.exec(), row.result) << (row.button ? row.button : "Escape");
+  }
+}
+
+TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
+  FakeHttp http;
+  FakeDesktop desktop;
+  FakeTrayShell tray;
+  FakeReport report;
+  qt::QtDownloadDialog view;
+  CDownloaderDlg::Services services;
+  services.http = &http;
+  services.view = &view;
+  services.timers = &view;
+  services.desktop = &desktop;
+  services.tray_shell = &tray;
+  CDownloaderDlg dialog(services, 1, "/nonexistent/target", &report);
+  view.SetController(&dialog);
+
+  int questions = 0;
+  int exec_result = -1;
+  QTimer::singleShot(20, [&] {
+    EXPECT_EQ(http.submits, 1);
+    // Escape asks; Escape on the question resumes.
+    WhenModalOpens([&](QWidget* modal) {
+      ++questions;
+      static_cast<QDialog*>(modal)->reject();
+    });
+    view.reject();
+    EXPECT_EQ(dialog.state(), Downloading);
+    EXPECT_EQ(http.submits, 2);
+    // The close box asks too; Keep ends the dialog with 2.
+    WhenModalOpens([&](QWidget* modal) {
+      ++questions;
+      if (QPushButton* keep = ButtonWithText(modal, "Keep")) keep->click();
+    });
+    QCloseEvent close;
+    QApplication::sendEvent(&view, &close);
+  });
+  exec_result = view.exec();
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(exec_result, kEndKept);
+  EXPECT_EQ(report.canceled, 1);
+}
+
+TEST_F(QtViewTest, EndingWhileAMessageBoxIsOpenClosesIt) {
+  qt::QtDownloadDialog view;
+  int message_result = -1;
+  QTimer::singleShot(0, [&] {
+    WhenModalOpens([&](QWidget*) { view.EndDialog(kEndSession); });
+    message_result = view.ShowMessage("KV Downloader", "text", MessageIcon::kWarning, MessageButtons::kYesNo);
+  });
+  EXPECT_EQ(view.exec(), kEndSession);
+  EXPECT_EQ(message_result, kResultCancel);
+}
+
+TEST_F(QtViewTest, SaveAsFilterInQtForm) {
+  EXPECT_EQ(qt::QtFilterOf("*.exe|*.exe|All Files|*.*||"), "*.exe (*.exe);;All Files (*)");
+  EXPECT_EQ(qt::QtFilterOf("All Files|*.*||"), "All Files (*)");
+  EXPECT_EQ(qt::QtFilterOf(""), "");
+}
+
+}  // namespace
+}  // namespace downloader::testing
