@@ -1,0 +1,93 @@
+// One request of the libcurl transport, pull-style over the multi
+// interface: the body callback fills a bounded buffer and pauses the
+// transfer when it is full; read() drains the buffer and resumes it. All
+// curl calls of a request run on the thread that uses the request; another
+// thread reaches it only through the session core's cancel, which wakes the
+// request's event loop.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/curl_session_core.h"
+#include "platform/curl_tls.h"
+#include "platform/http_headers.h"
+#include "platform/http_transport.h"
+
+namespace dl::platform {
+
+class CurlRequest final : public HttpTransportRequest {
+ public:
+  // The most body bytes held unread before the transfer is paused.
+  static constexpr size_t kBodyBufferLimit = 256 * 1024;
+  static constexpr int kMaxRedirects = 10;
+
+  CurlRequest(std::shared_ptr<CurlSessionCore> core, std::shared_ptr<CurlConnectionState> connection,
+              std::string path, bool secure, bool head);
+  ~CurlRequest() override;
+  CurlRequest(const CurlRequest&) = delete;
+  CurlRequest& operator=(const CurlRequest&) = delete;
+
+  bool valid() const { return multi_ != nullptr && easy_ != nullptr; }
+
+  bool add_headers(const std::string& lines, uint32_t flags) override;
+  bool send() override;
+  bool query_status_code(uint32_t* code) override;
+  bool query_header(const char* name, char* buffer, uint32_t* length) override;
+  bool read(void* buffer, uint32_t size, uint32_t* read) override;
+  uint32_t proxy_authentication_prompt() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  bool start_transfer();
+  void stop_transfer();
+  // Runs the event loop until ready() holds or the transfer ends; false
+  // (with the last error set) on cancel or receive time-out.
+  template <typename Ready>
+  bool drive(Ready ready, uint32_t cancel_error);
+  bool follow_redirect(int* redirects);
+  bool fail(uint32_t error);
+  size_t body_size() const { return body_.size() - body_head_; }
+
+  static size_t on_header(char* data, size_t size, size_t count, void* self);
+  static size_t on_body(char* data, size_t size, size_t count, void* self);
+  size_t header_line(const char* data, size_t length);
+  size_t body_data(const char* data, size_t length);
+
+  std::shared_ptr<CurlSessionCore> core_;
+  std::shared_ptr<CurlConnectionState> connection_;
+  const std::string path_;
+  const bool secure_;
+  const bool head_;
+  CURLM* multi_ = nullptr;
+  CURL* easy_ = nullptr;
+  curl_slist* header_list_ = nullptr;
+  std::vector<std::pair<std::string, std::string>> request_headers_;
+  std::string url_;
+  bool url_secure_ = false;
+  bool attached_ = false;
+  bool sent_ = false;
+
+  // State of the transfer in flight.
+  HttpHeaderBlock headers_;
+  uint32_t status_ = 0;
+  bool headers_done_ = false;
+  bool close_delimited_ = false;  // no length, not chunked: the close ends the body
+  bool bad_response_ = false;
+  std::string redirect_to_;
+  std::vector<char> body_;
+  size_t body_head_ = 0;
+  bool paused_ = false;
+  bool done_ = false;
+  CURLcode result_ = CURLE_OK;
+  Clock::time_point last_activity_;
+  TlsWatch tls_watch_;
+};
+
+}  // namespace dl::platform

@@ -1,0 +1,66 @@
+// Shared set-up of the HTTP suites: a throw-away home, no proxy from the
+// machine's environment, the test CA added to the trusted authorities, and
+// small helpers for files and elapsed time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "downloader_test_home.h"
+#include "platform/http_transport.h"
+#include "test_pki.h"
+
+namespace http_test {
+
+// One CA for the whole program: generating keys is the slow part.
+inline const TestPki& shared_pki() {
+  static TestPki pki;
+  return pki;
+}
+
+class HttpEnvironment {
+ public:
+  HttpEnvironment() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                             "ALL_PROXY", "no_proxy", "NO_PROXY", "DOWNLOADER_EXTRA_CA_FILE"})
+      home_.set(name, std::nullopt);
+    dl::platform::set_additional_ca_file(shared_pki().ca_file());
+  }
+  ~HttpEnvironment() { dl::platform::set_additional_ca_file(std::string()); }
+
+  dltest::TestHome& home() { return home_; }
+  // Sends plain-http requests through the proxy at port.
+  void use_proxy(uint16_t port) {
+    home_.set("http_proxy", "http://127.0.0.1:" + std::to_string(port));
+  }
+
+ private:
+  dltest::TestHome home_;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+class Stopwatch {
+ public:
+  long long ms() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start_)
+        .count();
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace http_test
