@@ -63,13 +63,18 @@ std::string desktop_from_user_dirs(const std::string& home) {
   if (config.empty()) return std::string();
   std::ifstream file(config + "/user-dirs.dirs", std::ios::binary);
   if (!file) return std::string();
-  std::string line;
+  // Read a bounded prefix: the file could be anything, even endless.
+  std::string text(static_cast<size_t>(kMaxUserDirsBytes), '\0');
+  file.read(&text[0], kMaxUserDirsBytes);
+  text.resize(static_cast<size_t>(file.gcount()));
   std::string found;
-  std::streamsize readBytes = 0;
-  while (readBytes < kMaxUserDirsBytes && std::getline(file, line)) {
-    readBytes += static_cast<std::streamsize>(line.size()) + 1;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
     std::string value;
-    if (parse_desktop_line(line, home, value)) found = value;  // the last one wins, as in a shell
+    if (parse_desktop_line(text.substr(pos, end - pos), home, value)) found = value;  // the last one wins, as in a shell
+    pos = end + 1;
   }
   return found;
 }

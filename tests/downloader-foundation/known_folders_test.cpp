@@ -75,6 +75,12 @@ TEST_F(KnownFoldersTest, UserDirsLinesTable) {
   }
 }
 
+TEST_F(KnownFoldersTest, AnEndlessUserDirsFileIsReadOnlyInPart) {
+  std::filesystem::create_directories(home_.config_home());
+  std::filesystem::create_symlink("/dev/zero", home_.config_home() + "/user-dirs.dirs");
+  EXPECT_EQ(desktop_folder(), home_.home());
+}
+
 TEST_F(KnownFoldersTest, UserDirsFileFollowsXdgConfigHome) {
   std::filesystem::create_directories(home_.root() + "/elsewhere-desk");
   home_.set("XDG_CONFIG_HOME", home_.root() + "/cfg");
