@@ -1,6 +1,7 @@
 // The two script-timer threads: calls only while connected, the lock and
 // InTimerCall of timer 1, timer 2 ending for good after a failed call, and
 // the stop within the shared budget of the unload.
+#include "crvn2/events.h"
 #include "script/script_timers.h"
 #include "script_fixture.h"
 
@@ -79,12 +80,10 @@ TEST_F(ScriptTimerTest, BoardCallsOfTheTimerScriptAloneDoNotCallHooks) {
 }
 
 TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
-  write_timer(
-      "function CRVNScriptTimer()\n"
-      "  local t = os.clock() while os.clock() - t < 0.6 do end\n"
-      "end\n");
-  load(1);
+  // The timer call runs until the host hands over torch-down parameter 2.
+  write_timer("function CRVNScriptTimer() while CRVN_GetZParams(2) == 0 do end end\n");
   Connected.store(1);
+  load(1);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   int polls = 50;
   const auto start = std::chrono::steady_clock::now();
@@ -92,6 +91,9 @@ TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   EXPECT_EQ(polls, 0);
   EXPECT_TRUE(script::ScriptTimer2Running());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  _CRVN_SetTorchDownParams(0, 0, 1, 0, 0, 0, 0, 0, 0, 0);
+  // Its stop flag still stands: the thread ends after its call.
+  EXPECT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));
 }
 
 }  // namespace
