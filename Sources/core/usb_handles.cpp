@@ -1,0 +1,67 @@
+// The handle table behind the transport exports: handle numbers count up
+// from 0x100 in steps of 4 and are never handed out twice.
+#include "core/usb_handles.h"
+
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/last_error.h"
+
+namespace crvn::usb {
+
+namespace {
+
+struct HandleTable {
+  std::mutex mu;
+  std::unordered_map<uintptr_t, PipeRef> pipes;
+  uintptr_t next = 0x100;
+};
+
+HandleTable& table() {
+  static HandleTable* t = new HandleTable;  // never destroyed: exports may run during exit
+  return *t;
+}
+
+}  // namespace
+
+void* add_handle(PipeRef pipe) {
+  HandleTable& t = table();
+  std::lock_guard<std::mutex> lock(t.mu);
+  const uintptr_t h = t.next;
+  t.next += 4;
+  t.pipes.emplace(h, std::move(pipe));
+  return reinterpret_cast<void*>(h);
+}
+
+PipeRef find_handle(void* handle) {
+  HandleTable& t = table();
+  {
+    std::lock_guard<std::mutex> lock(t.mu);
+    auto it = t.pipes.find(reinterpret_cast<uintptr_t>(handle));
+    if (it != t.pipes.end()) return it->second;
+  }
+  platform::set_last_error(platform::kErrorInvalidHandle);
+  return nullptr;
+}
+
+bool remove_handle(void* handle) {
+  PipeRef pipe;
+  {
+    HandleTable& t = table();
+    std::lock_guard<std::mutex> lock(t.mu);
+    auto it = t.pipes.find(reinterpret_cast<uintptr_t>(handle));
+    if (it != t.pipes.end()) {
+      pipe = std::move(it->second);
+      t.pipes.erase(it);
+    }
+  }
+  if (!pipe) {
+    platform::set_last_error(platform::kErrorInvalidHandle);
+    return false;
+  }
+  pipe->driver().cancel(pipe->pipe());
+  return true;  // the pipe is freed when the last running call drops it
+}
+
+}  // namespace crvn::usb

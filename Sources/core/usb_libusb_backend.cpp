@@ -1,0 +1,347 @@
+// The libusb-1.0 back-end for real boards (vendor 0x04D8, product 0x0001).
+// A device path is "usb:<bus>-<port>.<port>..."; the write pipe is bulk
+// endpoint 0x01 and the read pipe bulk endpoint 0x81 of interface 0. Both
+// pipes of one board share one libusb handle that claims the interface.
+// Transfers are asynchronous so that closing a handle can cancel the
+// transfer that another thread is waiting for.
+#include <libusb.h>
+#include <strings.h>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/usb_driver.h"
+#include "platform/last_error.h"
+
+namespace crvn::usb {
+
+namespace {
+
+constexpr int kInterface = 0;
+
+void set_libusb_error(int err) {
+  using namespace crvn::platform;
+  switch (err) {
+    case LIBUSB_ERROR_NO_DEVICE: set_last_error(kErrorInvalidHandle); break;
+    case LIBUSB_ERROR_TIMEOUT: set_last_error(kErrorTimeout); break;
+    case LIBUSB_ERROR_ACCESS: set_last_error(kErrorAccessDenied); break;
+    case LIBUSB_ERROR_NOT_FOUND: set_last_error(kErrorFileNotFound); break;
+    case LIBUSB_ERROR_BUSY: set_last_error(kErrorSharingViolation); break;
+    case LIBUSB_ERROR_NOT_SUPPORTED: set_last_error(kErrorInvalidFunction); break;
+    default: set_last_error(kErrorGenFailure); break;
+  }
+}
+
+// The process's libusb context, made on first use and kept for the process's
+// life. Null when libusb cannot start (no USB on this machine).
+libusb_context* context() {
+  static libusb_context* ctx = [] {
+    libusb_context* c = nullptr;
+    return libusb_init(&c) == 0 ? c : nullptr;
+  }();
+  return ctx;
+}
+
+// libusb takes 0 as "no limit"; our 0 means "do not wait", the nearest is 1 ms.
+unsigned int libusb_timeout(uint32_t timeout_ms) {
+  if (timeout_ms == kWaitForever) return 0;
+  if (timeout_ms == 0) return 1;
+  return timeout_ms > UINT_MAX ? UINT_MAX : timeout_ms;
+}
+
+bool is_board(libusb_device* dev) {
+  libusb_device_descriptor d{};
+  return libusb_get_device_descriptor(dev, &d) == 0 && d.idVendor == kVendorId && d.idProduct == kProductId;
+}
+
+std::string location_of(libusb_device* dev) {
+  uint8_t ports[8];
+  const int n = libusb_get_port_numbers(dev, ports, sizeof(ports));
+  std::string loc = std::to_string(libusb_get_bus_number(dev));
+  for (int i = 0; i < n; ++i) loc += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  return loc;
+}
+
+// One opened board, shared by its pipes.
+struct SharedDevice {
+  std::mutex mu;
+  libusb_device_handle* handle = nullptr;
+  bool claimed = false;
+  bool pipe_open[2] = {false, false};  // by PipeKind
+
+  ~SharedDevice() {
+    if (claimed) libusb_release_interface(handle, kInterface);
+    libusb_close(handle);
+  }
+};
+
+std::mutex g_devices_mu;
+std::map<std::string, std::weak_ptr<SharedDevice>>& open_devices() {
+  static auto* m = new std::map<std::string, std::weak_ptr<SharedDevice>>;
+  return *m;
+}
+
+std::shared_ptr<SharedDevice> open_device(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_devices_mu);
+  if (auto existing = open_devices()[path].lock()) return existing;
+  libusb_context* ctx = context();
+  libusb_device** list = nullptr;
+  const ssize_t n = ctx != nullptr ? libusb_get_device_list(ctx, &list) : 0;
+  if (n < 0) {
+    set_libusb_error(static_cast<int>(n));
+    return nullptr;
+  }
+  libusb_device_handle* handle = nullptr;
+  int rc = LIBUSB_ERROR_NOT_FOUND;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (is_board(list[i]) && "usb:" + location_of(list[i]) == path) {
+      rc = libusb_open(list[i], &handle);
+      break;
+    }
+  }
+  if (list != nullptr) libusb_free_device_list(list, 1);
+  if (rc != 0) {
+    set_libusb_error(rc);
+    return nullptr;
+  }
+  libusb_set_auto_detach_kernel_driver(handle, 1);
+  auto dev = std::make_shared<SharedDevice>();
+  dev->handle = handle;
+  open_devices()[path] = dev;
+  return dev;
+}
+
+struct UsbPipe final : BackendPipe {
+  std::shared_ptr<SharedDevice> dev;
+  PipeKind kind = PipeKind::Write;
+  bool has_pipe = false;
+  std::mutex mu;
+  bool cancelled = false;
+  std::set<libusb_transfer*> running;
+};
+
+UsbPipe* as_usb(BackendPipe* p) { return static_cast<UsbPipe*>(p); }
+
+void LIBUSB_CALL on_transfer_done(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+
+// Runs one transfer on endpoint ep and waits for it, handling libusb events
+// on this thread as libusb's own synchronous calls do.
+bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t size, uint32_t* done,
+                  uint32_t timeout_ms) {
+  *done = 0;
+  libusb_transfer* t = libusb_alloc_transfer(0);
+  if (t == nullptr) {
+    platform::set_last_error(platform::kErrorGenFailure);
+    return false;
+  }
+  int completed = 0;
+  const int len = size > INT_MAX ? INT_MAX : static_cast<int>(size);
+  libusb_fill_bulk_transfer(t, p->dev->handle, ep, data, len, on_transfer_done, &completed,
+                            libusb_timeout(timeout_ms));
+  t->type = type;
+  int rc;
+  {
+    std::lock_guard<std::mutex> lock(p->mu);
+    rc = p->cancelled ? LIBUSB_ERROR_NO_DEVICE : libusb_submit_transfer(t);
+    if (rc == 0) p->running.insert(t);
+  }
+  if (rc != 0) {
+    libusb_free_transfer(t);
+    set_libusb_error(rc);
+    return false;
+  }
+  while (!completed) {
+    if (libusb_handle_events_completed(context(), &completed) < 0) {
+      libusb_cancel_transfer(t);
+      libusb_handle_events_completed(context(), &completed);
+    }
+  }
+  bool cancelled;
+  {
+    std::lock_guard<std::mutex> lock(p->mu);
+    p->running.erase(t);
+    cancelled = p->cancelled;
+  }
+  const libusb_transfer_status status = t->status;
+  const int actual = t->actual_length;
+  libusb_free_transfer(t);
+  switch (status) {
+    case LIBUSB_TRANSFER_COMPLETED: *done = static_cast<uint32_t>(actual); return true;
+    case LIBUSB_TRANSFER_TIMED_OUT: set_libusb_error(LIBUSB_ERROR_TIMEOUT); return false;
+    case LIBUSB_TRANSFER_CANCELLED:
+      set_libusb_error(cancelled ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT);
+      return false;
+    case LIBUSB_TRANSFER_NO_DEVICE: set_libusb_error(LIBUSB_ERROR_NO_DEVICE); return false;
+    default: set_libusb_error(LIBUSB_ERROR_IO); return false;
+  }
+}
+
+bool usable(UsbPipe* p) {
+  std::lock_guard<std::mutex> lock(p->mu);
+  if (p->cancelled) {
+    platform::set_last_error(platform::kErrorInvalidHandle);
+    return false;
+  }
+  if (!p->has_pipe) {
+    platform::set_last_error(kErrorInvalidFunction);
+    return false;
+  }
+  return true;
+}
+
+bool usb_enumerate(std::vector<DeviceEntry>& out) {
+  libusb_context* ctx = context();
+  if (ctx == nullptr) return true;  // no USB here: no real boards
+  libusb_device** list = nullptr;
+  const ssize_t n = libusb_get_device_list(ctx, &list);
+  if (n < 0) return false;
+  for (ssize_t i = 0; i < n; ++i) {
+    if (!is_board(list[i])) continue;
+    const std::string loc = location_of(list[i]);
+    out.push_back(DeviceEntry{"usb:" + loc, "usb\\vid_04d8&pid_0001\\" + loc});
+  }
+  libusb_free_device_list(list, 1);
+  return true;
+}
+
+BackendPipe* usb_open(const char* device_path, const char* suffix, PipeKind kind) {
+  const bool has_pipe = suffix[0] != '\0';
+  if (has_pipe && ::strcasecmp(suffix, kPipeSuffix) != 0) {
+    platform::set_last_error(kErrorFileNotFound);
+    return nullptr;
+  }
+  std::shared_ptr<SharedDevice> dev = open_device(device_path);
+  if (!dev) return nullptr;
+  if (has_pipe) {
+    std::lock_guard<std::mutex> lock(dev->mu);
+    bool& taken = dev->pipe_open[static_cast<int>(kind)];
+    if (taken) {
+      platform::set_last_error(kErrorSharingViolation);
+      return nullptr;
+    }
+    if (!dev->claimed) {
+      const int rc = libusb_claim_interface(dev->handle, kInterface);
+      if (rc != 0) {
+        set_libusb_error(rc);
+        return nullptr;
+      }
+      dev->claimed = true;
+    }
+    taken = true;
+  }
+  auto* p = new UsbPipe;
+  p->dev = std::move(dev);
+  p->kind = kind;
+  p->has_pipe = has_pipe;
+  return p;
+}
+
+bool usb_write(BackendPipe* base, const uint8_t* data, uint32_t size, uint32_t* done, uint32_t timeout_ms) {
+  UsbPipe* p = as_usb(base);
+  *done = 0;
+  if (!usable(p)) return false;
+  // libusb only reads an OUT transfer's buffer.
+  return run_transfer(p, kEndpointOut, LIBUSB_TRANSFER_TYPE_BULK, const_cast<uint8_t*>(data), size, done,
+                      timeout_ms);
+}
+
+bool usb_read(BackendPipe* base, uint8_t* data, uint32_t size, uint32_t* done, uint32_t timeout_ms) {
+  UsbPipe* p = as_usb(base);
+  *done = 0;
+  if (!usable(p)) return false;
+  return run_transfer(p, kEndpointIn, LIBUSB_TRANSFER_TYPE_BULK, data, size, done, timeout_ms);
+}
+
+bool usb_control(BackendPipe* base, uint32_t code, const uint8_t* in, uint32_t in_size, uint8_t* out,
+                 uint32_t out_size, uint32_t* returned, uint32_t timeout_ms) {
+  UsbPipe* p = as_usb(base);
+  *returned = 0;
+  {
+    std::lock_guard<std::mutex> lock(p->mu);
+    if (p->cancelled) {
+      platform::set_last_error(platform::kErrorInvalidHandle);
+      return false;
+    }
+  }
+  libusb_device_handle* h = p->dev->handle;
+  switch (code) {
+    case kIoctlGetDescriptor: {
+      if (in_size < 4) {
+        platform::set_last_error(platform::kErrorGenFailure);
+        return false;
+      }
+      const uint16_t value = static_cast<uint16_t>(in[0] << 8 | in[1]);
+      const uint16_t lang = static_cast<uint16_t>(in[2] | in[3] << 8);
+      const uint16_t len = out_size > 0xFFFF ? 0xFFFF : static_cast<uint16_t>(out_size);
+      const int rc = libusb_control_transfer(h, LIBUSB_ENDPOINT_IN | LIBUSB_REQUEST_TYPE_STANDARD |
+                                                    LIBUSB_RECIPIENT_DEVICE,
+                                             LIBUSB_REQUEST_GET_DESCRIPTOR, value, lang, out, len,
+                                             libusb_timeout(timeout_ms));
+      if (rc < 0) {
+        set_libusb_error(rc);
+        return false;
+      }
+      *returned = static_cast<uint32_t>(rc);
+      return true;
+    }
+    case kIoctlSetConfiguration: {
+      if (in_size < 1) {
+        platform::set_last_error(platform::kErrorGenFailure);
+        return false;
+      }
+      const int rc = libusb_set_configuration(h, in[0]);
+      if (rc != 0) {
+        set_libusb_error(rc);
+        return false;
+      }
+      return true;
+    }
+    case kIoctlInterruptRead:
+      if (!p->has_pipe) {
+        platform::set_last_error(kErrorInvalidFunction);
+        return false;
+      }
+      return run_transfer(p, kEndpointIn, LIBUSB_TRANSFER_TYPE_INTERRUPT, out, out_size, returned, timeout_ms);
+    default:
+      platform::set_last_error(kErrorInvalidFunction);
+      return false;
+  }
+}
+
+void usb_cancel(BackendPipe* base) {
+  UsbPipe* p = as_usb(base);
+  std::lock_guard<std::mutex> lock(p->mu);
+  p->cancelled = true;
+  for (libusb_transfer* t : p->running) libusb_cancel_transfer(t);
+}
+
+void usb_close(BackendPipe* base) {
+  UsbPipe* p = as_usb(base);
+  if (p->has_pipe) {
+    std::lock_guard<std::mutex> lock(p->dev->mu);
+    p->dev->pipe_open[static_cast<int>(p->kind)] = false;
+  }
+  {
+    // The registry lock makes the last release and a new open of the same
+    // board take turns.
+    std::lock_guard<std::mutex> lock(g_devices_mu);
+    p->dev.reset();
+  }
+  delete p;
+}
+
+const UsbDriver kLibusbDriver = {
+    "libusb", usb_enumerate, usb_open, usb_write, usb_read, usb_control, usb_cancel, usb_close,
+};
+
+}  // namespace
+
+const UsbDriver& libusb_driver() { return kLibusbDriver; }
+
+}  // namespace crvn::usb

@@ -1,0 +1,140 @@
+// Socket waits and transfers for the emulated-board back-end. errno is
+// turned into the transport's last-error values here: a peer that hung up
+// or reset is a board that went away (6), a passed deadline is a time-out.
+#include "core/usb_socket_io.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "core/usb_driver.h"
+#include "platform/last_error.h"
+
+namespace crvn::usb::sock {
+
+namespace {
+
+bool gone_errno(int e) { return e == EPIPE || e == ECONNRESET || e == ENOTCONN || e == ECONNABORTED; }
+
+// Waits until fd shows events (or hangs up), the wake descriptor fires or
+// the deadline passes. *revents holds fd's events when Ok.
+IoStatus wait_for(int fd, short events, const Deadline& deadline, int wake_fd, short* revents) {
+  for (;;) {
+    pollfd fds[2] = {{fd, static_cast<short>(events | POLLRDHUP), 0}, {wake_fd, POLLIN, 0}};
+    const int n = ::poll(fds, wake_fd >= 0 ? 2 : 1, deadline.poll_ms());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return IoStatus::Failed;
+    }
+    if (wake_fd >= 0 && (fds[1].revents & POLLIN)) return IoStatus::Woken;
+    if (n == 0 || fds[0].revents == 0) {
+      if (deadline.poll_ms() == 0) return IoStatus::TimedOut;
+      continue;
+    }
+    *revents = fds[0].revents;
+    return IoStatus::Ok;
+  }
+}
+
+}  // namespace
+
+Deadline Deadline::after_ms(uint32_t ms) {
+  Deadline d;
+  if (ms == kWaitForever) {
+    d.forever = true;
+  } else {
+    d.at = Clock::now() + std::chrono::milliseconds(ms);
+  }
+  return d;
+}
+
+int Deadline::poll_ms() const {
+  if (forever) return -1;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(at - Clock::now()).count();
+  if (left <= 0) return 0;
+  // Round up so a wait never ends just before its deadline and spins.
+  return left >= INT_MAX ? INT_MAX : static_cast<int>(left) + 1;
+}
+
+void set_error(IoStatus status) {
+  using namespace crvn::platform;
+  switch (status) {
+    case IoStatus::Ok: return;
+    case IoStatus::TimedOut: set_last_error(kErrorTimeout); return;
+    case IoStatus::Woken:
+    case IoStatus::Gone: set_last_error(kErrorInvalidHandle); return;
+    case IoStatus::Failed: set_last_error(kErrorGenFailure); return;
+  }
+}
+
+IoStatus connect_channel(const std::string& path, const char* hello, const Deadline& deadline,
+                         int wake_fd, int* fd) {
+  *fd = -1;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return IoStatus::Gone;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const int s = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (s < 0) return IoStatus::Failed;
+  if (::connect(s, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+    const int e = errno;
+    ::close(s);
+    // No socket or nobody listening: there is no such board.
+    return (e == ENOENT || e == ECONNREFUSED || e == ENOTSOCK) ? IoStatus::Gone : IoStatus::Failed;
+  }
+  IoStatus st = send_message(s, hello, 2, deadline, wake_fd);
+  char answer[2] = {0, 0};
+  size_t got = 0;
+  if (st == IoStatus::Ok) st = recv_message(s, answer, sizeof(answer), &got, deadline, wake_fd);
+  if (st == IoStatus::Ok && (got != 2 || answer[0] != 'O' || answer[1] != 'K')) st = IoStatus::Failed;
+  if (st == IoStatus::Gone) st = IoStatus::Failed;  // a board that hangs up at once refused
+  if (st != IoStatus::Ok) {
+    ::close(s);
+    return st;
+  }
+  *fd = s;
+  return IoStatus::Ok;
+}
+
+IoStatus send_message(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd) {
+  for (;;) {
+    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n >= 0) return IoStatus::Ok;
+    if (gone_errno(errno)) return IoStatus::Gone;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoStatus::Failed;
+    short revents = 0;
+    const IoStatus st = wait_for(fd, POLLOUT, deadline, wake_fd, &revents);
+    if (st != IoStatus::Ok) return st;
+    if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) return IoStatus::Gone;
+  }
+}
+
+IoStatus recv_message(int fd, void* data, size_t size, size_t* got, const Deadline& deadline,
+                      int wake_fd) {
+  *got = 0;
+  for (;;) {
+    short revents = 0;
+    const IoStatus st = wait_for(fd, POLLIN, deadline, wake_fd, &revents);
+    if (st != IoStatus::Ok) return st;
+    // A zero-size read still takes (and drops) one message.
+    char scratch;
+    void* target = size != 0 ? data : &scratch;
+    const ssize_t n = ::recv(fd, target, size, MSG_DONTWAIT);
+    if (n < 0) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+      return gone_errno(errno) ? IoStatus::Gone : IoStatus::Failed;
+    }
+    // Zero bytes is an empty message, or the end of a board that hung up.
+    if (n == 0 && (revents & (POLLHUP | POLLRDHUP))) return IoStatus::Gone;
+    *got = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
+    return IoStatus::Ok;
+  }
+}
+
+}  // namespace crvn::usb::sock

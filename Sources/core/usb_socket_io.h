@@ -1,0 +1,43 @@
+// Deadline-bounded I/O on one SOCK_SEQPACKET Unix socket, shared by the
+// emulated-board back-end: connect with the two-byte handshake, send one
+// message, receive one message. Every wait also watches an optional wake
+// descriptor so a closing handle can stop a blocked call.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace crvn::usb::sock {
+
+using Clock = std::chrono::steady_clock;
+
+// A deadline; kWaitForever gives "never".
+struct Deadline {
+  bool forever = false;
+  Clock::time_point at{};
+  static Deadline after_ms(uint32_t ms);
+  // Milliseconds left for poll(): -1 for never, 0 once passed.
+  int poll_ms() const;
+};
+
+enum class IoStatus { Ok, TimedOut, Woken, Gone, Failed };
+
+// Sets the calling thread's last error for a failed status (nothing for Ok).
+void set_error(IoStatus status);
+
+// Connects to the board socket at path and sends hello ("W0", "R0" or
+// "C0"); Ok only when the board answered "OK". *fd is the connected socket
+// (-1 on failure). A refusal is Failed.
+IoStatus connect_channel(const std::string& path, const char* hello, const Deadline& deadline,
+                         int wake_fd, int* fd);
+
+// Sends one message of size bytes.
+IoStatus send_message(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd);
+
+// Receives one message into data: its first min(size, message size) bytes;
+// the rest of the message is dropped. *got is the count kept.
+IoStatus recv_message(int fd, void* data, size_t size, size_t* got, const Deadline& deadline,
+                      int wake_fd);
+
+}  // namespace crvn::usb::sock

@@ -1,0 +1,101 @@
+// crvn2-board-emulator: makes emulated boards in a folder and serves them
+// until SIGINT or SIGTERM. Point the library at the folder with
+// CRVN2_DEVICE_DIR=<folder>.
+//
+//   crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]
+//
+// Prints the socket path of every board it made, one per line.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board_emulator/board.h"
+#include "board_emulator/command_processor.h"
+
+namespace {
+
+constexpr int kMaxBoards = 127;  // the library scans 127 device instances
+
+// The command side of a board: decodes the packets written to it and
+// returns its replies. The command model plugs in here; until then the
+// boards only log writes and answer control requests.
+std::unique_ptr<emu::CommandProcessor> make_command_side(const std::string& /*board_name*/) { return nullptr; }
+
+int usage() {
+  std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]\n");
+  return 2;
+}
+
+struct Options {
+  std::string dir;
+  std::vector<std::string> names;
+};
+
+bool parse(int argc, char** argv, Options& opt) {
+  int count = -1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool has_value = i + 1 < argc;
+    if (arg == "--dir" && has_value) {
+      opt.dir = argv[++i];
+    } else if (arg == "--boards" && has_value) {
+      char* end = nullptr;
+      const long n = std::strtol(argv[++i], &end, 10);
+      if (*end != '\0' || n < 1 || n > kMaxBoards) return false;
+      count = static_cast<int>(n);
+    } else if (arg == "--name" && has_value) {
+      while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) opt.names.emplace_back(argv[++i]);
+    } else {
+      return false;
+    }
+  }
+  if (opt.dir.empty() || (count > 0 && !opt.names.empty())) return false;
+  if (opt.names.empty()) {
+    for (int i = 0; i < (count > 0 ? count : 1); ++i) opt.names.push_back("board" + std::to_string(i));
+  }
+  return opt.names.size() <= static_cast<size_t>(kMaxBoards);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  if (!parse(argc, argv, opt)) return usage();
+  if (::mkdir(opt.dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    std::fprintf(stderr, "crvn2-board-emulator: %s: %s\n", opt.dir.c_str(), std::strerror(errno));
+    return 1;
+  }
+  // Block the stop signals before any board thread starts, then wait for them here.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  std::vector<std::unique_ptr<emu::CommandProcessor>> sides;
+  std::vector<std::unique_ptr<emu::Board>> boards;
+  try {
+    for (const auto& name : opt.names) {
+      sides.push_back(make_command_side(name));
+      boards.push_back(std::make_unique<emu::Board>(opt.dir, name, sides.back().get()));
+      std::printf("%s\n", boards.back()->socket_path().c_str());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "crvn2-board-emulator: %s\n", e.what());
+    return 1;
+  }
+  std::fflush(stdout);
+
+  int sig = 0;
+  sigwait(&stop_signals, &sig);
+  boards.clear();  // before their command sides
+  return 0;
+}
