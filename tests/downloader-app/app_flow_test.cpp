@@ -16,6 +16,7 @@
 #include "dialog_fakes.h"
 #include "platform/autostart_entry.h"
 #include "platform/settings_store.h"
+#include "downloader_test_home.h"
 #include "temp_dir.h"
 
 namespace downloader::testing {
@@ -81,16 +82,8 @@ class AppFlowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLanguageForTesting(Language::kEnglish);
-    config_ = dir_.file("config");
-    ::setenv("XDG_CONFIG_HOME", config_.c_str(), 1);
-    ::setenv("HOME", dir_.path().c_str(), 1);
-    dl::platform::set_settings_file(dl::platform::SettingsRoot::CurrentUser, dir_.file("user.reg"));
-    dl::platform::set_settings_file(dl::platform::SettingsRoot::LocalMachine, dir_.file("machine.reg"));
+    config_ = home_.config_home();
     runner_.executable = kExecutable;
-  }
-  void TearDown() override {
-    dl::platform::set_settings_file(dl::platform::SettingsRoot::CurrentUser, "");
-    dl::platform::set_settings_file(dl::platform::SettingsRoot::LocalMachine, "");
   }
 
   bool Run(bool from_autostart = false) {
@@ -131,6 +124,7 @@ class AppFlowTest : public ::testing::Test {
   }
 
   static constexpr const char* kExecutable = "Downloader";
+  dltest::TestHome home_;  // HOME, XDG folders and settings roots, restored afterwards
   crvn::testing::TempDir dir_;
   std::string config_;
   std::string module_path_ = "/opt/kv/Downloader";

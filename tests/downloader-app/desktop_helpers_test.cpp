@@ -10,6 +10,7 @@
 #include "platform/desktop_open.h"
 #include "platform/process_spawn.h"
 #include "platform/signature_check.h"
+#include "downloader_test_home.h"
 #include "temp_dir.h"
 
 namespace {
@@ -34,12 +35,11 @@ TEST(AutostartEntry, ExecArgumentsAreQuotedForTheDesktopEntryFormat) {
 }
 
 TEST(AutostartEntry, RefusesAPathThatCannotBeQuoted) {
-  crvn::testing::TempDir dir;
-  ::setenv("XDG_CONFIG_HOME", dir.path().c_str(), 1);
+  dltest::TestHome home;
   EXPECT_FALSE(dl::platform::write_autostart_entry("Downloader", "/bad\npath", {}));
   EXPECT_FALSE(dl::platform::autostart_entry_exists("Downloader"));
   EXPECT_TRUE(dl::platform::write_autostart_entry("../Down/loader", "/ok", {}));
-  EXPECT_EQ(dl::platform::autostart_entry_path("../Down/loader"), dir.path() + "/autostart/_.._Down_loader.desktop");
+  EXPECT_EQ(dl::platform::autostart_entry_path("../Down/loader"), home.config_home() + "/autostart/_.._Down_loader.desktop");
   EXPECT_TRUE(dl::platform::autostart_entry_exists("../Down/loader"));
 }
 
