@@ -64,7 +64,9 @@ void flush_file();
 // The memo of the second status monitor. While a hook is installed, every
 // line (without tags) is handed to it, in file order, under the trace's lock,
 // from whatever thread traced: the hook must only queue the line for the
-// window's thread (never wait for that thread, never trace). nullptr: no memo.
+// window's thread (never wait for that thread, never trace, never change
+// the hook). nullptr: no memo; once set_memo_hook returns, the old hook is
+// no longer running.
 using MemoHook = void (*)(const char* line);
 void set_memo_hook(MemoHook hook);
 

@@ -10,6 +10,7 @@
 // contended wait into an instant failure.
 #include "platform/named_mutex.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
