@@ -6,6 +6,7 @@
 #include "core/board_link.h"
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
+#include "platform/clock.h"
 #include "script/script_host.h"
 #include "script/script_timers.h"
 
@@ -13,9 +14,18 @@ namespace crvn {
 
 namespace {
 
+bool timers_running() { return script::ScriptTimer1Running() || script::ScriptTimer2Running(); }
+
 bool stop_script_timers(ShutdownBudget& budget) {
-  script::StopScriptTimers(budget.polls_left_ref());
-  return !script::ScriptTimer1Running() && !script::ScriptTimer2Running();
+  int& polls = budget.polls_left_ref();
+  script::StopScriptTimers(polls);
+  // A thread that has just acknowledged its stop drops its running mark a
+  // moment later: wait for that within what is left of the budget.
+  while (timers_running() && polls > 0) {
+    platform::sleep_ms(ShutdownBudget::kPollMs);
+    --polls;
+  }
+  return !timers_running();
 }
 
 bool is_connected() { return connected(); }

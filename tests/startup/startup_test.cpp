@@ -249,6 +249,21 @@ TEST_F(StartupTest, UnloadDisconnectsAndDestroysTheWindowsInOrder) {
   EXPECT_EQ(ui_.window_calls().size(), 8u);
 }
 
+TEST_F(StartupTest, RealScriptTimerIsStartedAndStoppedWithinTheBudget) {
+  crvn::LifecycleHooks& h = crvn::lifecycle_hooks();
+  const crvn::LifecycleHooks real = crvn::default_lifecycle_hooks();
+  h.start_scripts = real.start_scripts;
+  h.stop_script_timers = real.stop_script_timers;
+  write_settings("[Debug]\nMonitor=3\n[DllControl]\nScriptTimerPeriod=1\n");
+  std::ofstream(dir_.file("CRVN2DLLScriptTimer.lua")) << "function CRVNScriptTimer() end\n";
+
+  ASSERT_EQ(crvn::startup(), 1);
+  EXPECT_EQ(crvn::shutdown(), 1);
+  EXPECT_FALSE(crvn::last_shutdown_left_threads());
+  EXPECT_EQ(ui_.window_calls().size(), 7u);  // every window destroyed
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
 // A script timer whose stop flag is never cleared: it never ends its loop.
 std::atomic<int32_t> g_stuck_timer_flag{0};
 int g_stop_calls = 0;
