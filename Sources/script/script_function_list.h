@@ -33,4 +33,8 @@ int LuaFlushLocalBuf(lua_State* L);
 int LuaSetOverrideValue(lua_State* L);
 int LuaErrorReset(lua_State* L);
 
+// Motion, stops, probe, torch height, axis lock and offsets
+// (script_functions_motion.cpp).
+int LuaLockAxis(lua_State* L);
+
 }  // namespace crvn::script

@@ -30,6 +30,7 @@ const luaL_Reg kScriptFunctions[] = {
     {"CRVN_FlushLocalBuf", guarded<LuaFlushLocalBuf>},
     {"CRVN_SetOverrideValue", guarded<LuaSetOverrideValue>},
     {"CRVN_ErrorReset", guarded<LuaErrorReset>},
+    {"CRVN_LockAxis", guarded<LuaLockAxis>},
     {"MessageBox", guarded<LuaMessageBox>},
     {"GetConfirmation", guarded<LuaGetConfirmation>},
     {"SetStatus", guarded<LuaSetStatus>},

@@ -46,6 +46,10 @@ std::atomic<platform::NamedMutex*> g_lua_mutex{nullptr};
 // UI requests in progress whose requester holds "LUAMutex".
 std::atomic<int> g_ui_requests_of_lock_holder{0};
 
+// The scripts define CRVNScriptTimer: their timers restart with a start-up.
+std::atomic<bool> g_timer1_defined{false};
+std::atomic<bool> g_timer2_defined{false};
+
 std::mutex g_status_mu;
 std::string g_status_text;
 
@@ -118,6 +122,13 @@ void CreateScriptStates() {
 }
 
 void ScriptStartup(int32_t timer_period_ms) {
+  // The scripts are read once per process: a start-up after an unload in the
+  // same process only restarts the timers the unload stopped.
+  if (MainScriptState()) {
+    if (g_timer1_defined.load()) StartScriptTimer1(timer_period_ms);
+    if (g_timer2_defined.load()) StartScriptTimer2(timer_period_ms);
+    return;
+  }
   CreateScriptStates();
   MainScriptLoaded.store(0);
   InstallScriptHooks();
@@ -139,14 +150,20 @@ void ScriptStartup(int32_t timer_period_ms) {
     HasGetInputHook.store(GlobalIsFunction(L, "GetInput") ? 1 : 0);
     HasSetOutputAllHook.store(GlobalIsFunction(L, "SetOutputAll") ? 1 : 0);
     MainScriptLoaded.store(1);
-    if (GlobalIsFunction(L, "CRVNScriptTimer")) StartScriptTimer1(timer_period_ms);
+    if (GlobalIsFunction(L, "CRVNScriptTimer")) {
+      g_timer1_defined.store(true);
+      StartScriptTimer1(timer_period_ms);
+    }
   }
 
   const std::string timer_path = platform::host_path(kTimerScriptName);
   if (file_exists(timer_path)) {
     run_script(TimerScriptState(), timer_path);
     // A script that defined its timer before failing still gets its timer.
-    if (GlobalIsFunction(TimerScriptState(), "CRVNScriptTimer")) StartScriptTimer2(timer_period_ms);
+    if (GlobalIsFunction(TimerScriptState(), "CRVNScriptTimer")) {
+      g_timer2_defined.store(true);
+      StartScriptTimer2(timer_period_ms);
+    }
   }
 }
 
@@ -193,6 +210,8 @@ void ResetScriptHostForTests() {
   }
   delete g_lua_mutex.exchange(nullptr);
   MainScriptLoaded.store(0);
+  g_timer1_defined.store(false);
+  g_timer2_defined.store(false);
   HasWriteParameterHook.store(0);
   HasGetInputHook.store(0);
   HasSetOutputAllHook.store(0);

@@ -53,6 +53,9 @@ const CallRow kCalls[] = {
     {"CRVN_SetOverrideValue(50)", true, "", {}},
     {"CRVN_ErrorReset({})", false, "", {"CRVN_ErrorReset" + kSE + "Error to reset invalide"}},
     {"CRVN_ErrorReset(1)", false, "", {"CRVN_ErrorReset" + kSE + "Erreur traitement CRVN_ErrorReset"}},
+    // Axis lock
+    {"CRVN_LockAxis('x')", false, "", {"CRVN_LockAxis" + kSE + "Num\xE9ro d'axe \xE0 v\xE9rouiller invalide"}},
+    {"CRVN_LockAxis(3) return CRVN_EventProcessing()", false, "13107", {}},
     // Boxes: script texts are shown as they are, never as formats
     {"MessageBox('50%s %n done')", false, "", {kSM + "50%s %n done"}},
     {"MessageBox(12)", false, "", {kSM + "12"}},
@@ -84,6 +87,8 @@ TEST_F(ScriptFunctionsTest, ArgumentsBoxesAndResults) {
     EXPECT_EQ(box_texts(), row.boxes) << row.code;
     EXPECT_EQ(ScriptCallDepth.load(), 0) << row.code;
   }
+  // The last CRVN_LockAxis locked X and Y.
+  EXPECT_EQ(AxisEnableMask.load(), ~3u);
 }
 
 TEST_F(ScriptFunctionsTest, GetConfirmationAsksYesOrNo) {

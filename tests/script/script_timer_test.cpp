@@ -37,6 +37,19 @@ TEST_F(ScriptTimerTest, TimerScriptFailingOnItsThirdCallIsCalledThreeTimesAndSto
   EXPECT_EQ(polls, 50);
 }
 
+TEST_F(ScriptTimerTest, AStartUpAfterAnUnloadRestartsTheTimersWithoutReadingTheScriptsAgain) {
+  write_timer("loads = (loads or 0) + 1\nfunction CRVNScriptTimer() end\n");
+  load(1);
+  int polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_FALSE(script::ScriptTimer2Running());
+  load(1);
+  EXPECT_TRUE(script::ScriptTimer2Running());
+  polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_EQ(timer_global("loads"), "1");
+}
+
 TEST_F(ScriptTimerTest, TimersIdleWhileNoBoardIsConnected) {
   write_timer("calls = 0\nfunction CRVNScriptTimer() calls = calls + 1 end\n");
   load(1);
