@@ -6,6 +6,7 @@
 #include "core/board_link.h"
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
+#include "crvn2/commands.h"
 #include "platform/clock.h"
 #include "script/script_host.h"
 #include "script/script_timers.h"
@@ -41,7 +42,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.start_scripts = &script::ScriptStartup;
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
-  h.disconnect = nullptr;  // connection commands: _CRVN_Disconnect
+  h.disconnect = &_CRVN_Disconnect;
   return h;
 }
 
