@@ -35,6 +35,8 @@ TimerThread g_timer2;
 bool stop_requested(TimerThread& t, bool* idle) {
   *idle = !connected();
   if (t.stop.load() == 0) return false;
+  // Not running any more by the time the stop sees its acknowledgement.
+  t.running.store(false);
   t.stop.store(0);
   return true;
 }
