@@ -38,6 +38,8 @@ echo "build finished"
   echo "emulated board: $(head -n 1 "$demo_dir/emulator.out")"
 
   cp "$build/examples/host/crvn2-example-host" "$demo_dir/host/"
+  # The machine's scripts: the cutting sequence and the timer script.
+  cp examples/scripts/CRVN2DLLScript.lua examples/scripts/CRVN2DLLScriptTimer.lua "$demo_dir/host/"
   printf '[Debug]\r\nVerbose=2\r\n' >"$demo_dir/host/CRVN2Debug.ini"
   status=0
   CRVN2_DEVICE_DIR="$demo_dir/boards" timeout 120 \

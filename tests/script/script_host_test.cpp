@@ -3,6 +3,8 @@
 // as found, the waits for "LUAMutex" that fail, and the hooks seen on the
 // wire of an emulated board.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <future>
 
 #include "core/hooks.h"
@@ -68,6 +70,26 @@ TEST_F(ScriptLoadTest, TimerScriptThatFailsAfterDefiningItsTimerStillGetsIt) {
   ASSERT_EQ(ui_.boxes().size(), 1u);
   EXPECT_EQ(ui_.boxes()[0].caption, "Error");
   EXPECT_NE(ui_.boxes()[0].text.find("late failure"), std::string::npos);
+  EXPECT_TRUE(script::ScriptTimer2Running());
+}
+
+TEST_F(ScriptLoadTest, TheSampleScriptsLoadAndDefineEveryStep) {
+  for (const char* name : {"CRVN2DLLScript.lua", "CRVN2DLLScriptTimer.lua"}) {
+    std::ifstream in(std::string(CRVN2_EXAMPLE_SCRIPTS) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    write_file(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  load();
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+  EXPECT_EQ(script::MainScriptLoaded.load(), 1);
+  EXPECT_EQ(script::HasSetOutputAllHook.load(), 1);
+  EXPECT_EQ(run_main("local n = 0\n"
+                     "for _, f in ipairs({'EventManualControl', 'EventStartProcess', 'EventRapidToXY',\n"
+                     "  'EventToolDown', 'EventDrilling', 'EventFeeding', 'EventLiftUp', 'EventParkTool',\n"
+                     "  'EventEndProcess', 'EventBreakProcess', 'Connect', 'DisConnect'}) do\n"
+                     "  if type(_G[f]) == 'function' then n = n + 1 end end\n"
+                     "return n"),
+            "12");
   EXPECT_TRUE(script::ScriptTimer2Running());
 }
 
