@@ -157,6 +157,26 @@ void queue_moves(const Library& lib) {
   if (auto f = lib.find<OneArg>("_CRVN_WaitBuf")) report("_CRVN_WaitBuf(5)", f(5));
 }
 
+// The cutting sequence of the host folder's main script: each step is
+// announced and runs on a worker of the library; the next one is announced
+// once the step has left its state (0 success, 0xFFFF interrupted).
+void run_cutting_sequence(const Library& lib) {
+  auto announce = lib.find<OneArg>("_CRVN_ProcessEvent");
+  auto state = lib.find<NoArg>("_CRVN_EventProcessing");
+  if (!announce || !state) return;
+  for (int32_t step = 1; step <= 8; ++step) {
+    announce(step);
+    int32_t now = state();
+    for (int i = 0; i < 1000 && now == step; ++i) {
+      usleep(10000);
+      now = state();
+    }
+    std::printf("%-32s -> state 0x%X\n", ("_CRVN_ProcessEvent(" + std::to_string(step) + ")").c_str(),
+                static_cast<uint32_t>(now));
+    if (now != 0) break;
+  }
+}
+
 int run(const Options& opt, const Library& lib) {
   if (auto f = lib.find<NoArg>("_CRVN_GetDLLVersion")) {
     uint32_t v = static_cast<uint32_t>(f());
@@ -187,6 +207,7 @@ int run(const Options& opt, const Library& lib) {
   print_status(lib);
   if (auto f = lib.find<Home>("_CRVN_MachineHome")) report("_CRVN_MachineHome(X,Y,Z)", f(0x07, 100000, 100000, 50000, 0, 0));
   queue_moves(lib);
+  run_cutting_sequence(lib);
   print_status(lib);
   if (auto f = lib.find<GetBits>("_CRVN_GetOutputAll")) {
     int32_t bits = 0;
