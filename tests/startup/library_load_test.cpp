@@ -1,10 +1,13 @@
 // The real libCRVN2.so loaded and unloaded by a host, as a host program
 // does it: dlopen runs the start-up (the debug settings next to this test
 // program switch the trace file on), dlclose the unload; the library's
-// internals stay hidden. Twice, since a host may load it again.
+// internals stay hidden. Twice, since a host may load it again. The start-up
+// must run after the library's static initialisers: the host folder it
+// found is still known to a later call.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -30,6 +33,12 @@ TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
   const std::string so = std::string(bin) + "/Sources/libCRVN2.so";
   const std::string settings = own_folder() + "CRVN2Debug.ini";
   const std::string trace = own_folder() + "CRVN2DebugFile.txt";
+  // Elsewhere than the program's folder, so a file made relative to the
+  // current folder is not mistaken for the trace file.
+  const fs::path old_cwd = fs::current_path();
+  const fs::path cwd = fs::temp_directory_path() / ("crvn2-load-test-" + std::to_string(::getpid()));
+  fs::create_directories(cwd);
+  fs::current_path(cwd);
 
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
@@ -44,7 +53,10 @@ TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
     using SetMode = int32_t (*)(int32_t);
     auto set_verbose = reinterpret_cast<SetMode>(dlsym(lib, "_CRVN_SetVerboseMode"));
     ASSERT_NE(set_verbose, nullptr);
-    EXPECT_EQ(set_verbose(1), 1);
+    fs::remove(trace);
+    EXPECT_EQ(set_verbose(2), 1);  // a new trace file, in the host folder again
+    EXPECT_TRUE(fs::exists(trace));
+    EXPECT_FALSE(fs::exists(cwd / "CRVN2DebugFile.txt"));
     // A setter in simulation mode traces its call (when those exports exist).
     using SetOutput = int32_t (*)(int32_t, int32_t);
     auto set_sim = reinterpret_cast<SetMode>(dlsym(lib, "_CRVN_SetSimulationMode"));
@@ -67,6 +79,8 @@ TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
   }
   fs::remove(settings);
   fs::remove(trace);
+  fs::current_path(old_cwd);
+  fs::remove_all(cwd);
 }
 
 }  // namespace
