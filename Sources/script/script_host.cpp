@@ -50,8 +50,16 @@ std::atomic<int> g_ui_requests_of_lock_holder{0};
 std::atomic<bool> g_timer1_defined{false};
 std::atomic<bool> g_timer2_defined{false};
 
-std::mutex g_status_mu;
-std::string g_status_text;
+// Kept past the static destructors: a script thread that outlived the unload
+// may still set it while the process exits.
+std::mutex& status_mu() {
+  static std::mutex* mu = new std::mutex;
+  return *mu;
+}
+std::string& status_text() {
+  static std::string* text = new std::string;
+  return *text;
+}
 
 // Opens the libraries of a fresh state, each by calling its opener with its
 // name, the base library under the empty name.
@@ -193,13 +201,13 @@ void SetScriptLockWaitsForTests(uint32_t hook_ms, uint32_t event_ms) {
 }
 
 std::string ScriptStatusText() {
-  std::lock_guard<std::mutex> lock(g_status_mu);
-  return g_status_text;
+  std::lock_guard<std::mutex> lock(status_mu());
+  return status_text();
 }
 
 void SetScriptStatusText(const std::string& text) {
-  std::lock_guard<std::mutex> lock(g_status_mu);
-  g_status_text = text.substr(0, std::min(kStatusTextMax, text.size()));
+  std::lock_guard<std::mutex> lock(status_mu());
+  status_text() = text.substr(0, std::min(kStatusTextMax, text.size()));
 }
 
 void ResetScriptHostForTests() {
