@@ -1,5 +1,5 @@
-// Build-time download target and report host, with the start-time
-// overrides used by the demo and the tests.
+// Build-time download target, with the start-time overrides used by the
+// demo and the tests.
 #include "app/build_target.h"
 
 #include <cstdlib>
@@ -12,9 +12,6 @@
 #endif
 #ifndef DOWNLOADER_FILE_NAME
 #define DOWNLOADER_FILE_NAME "CorvaneSetup.exe"
-#endif
-#ifndef DOWNLOADER_REPORT_HOST
-#define DOWNLOADER_REPORT_HOST "www.example.com"
 #endif
 
 namespace downloader {
@@ -31,6 +28,6 @@ std::string OverrideOr(const char* variable, const char* fallback) {
 std::string TargetTitle() { return DOWNLOADER_TITLE; }
 std::string TargetUrl() { return OverrideOr(kUrlOverrideVariable, DOWNLOADER_URL); }
 std::string TargetFileName() { return DOWNLOADER_FILE_NAME; }
-std::string ReportHost() { return OverrideOr(kReportHostOverrideVariable, DOWNLOADER_REPORT_HOST); }
+std::string ReportHostOverride() { return OverrideOr(kReportHostOverrideVariable, ""); }
 
 }  // namespace downloader

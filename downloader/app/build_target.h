@@ -1,8 +1,7 @@
-// What this copy of the program downloads and where it reports: the
-// product title, URL and offered file name stamped in at build time, and the
-// host of the closing-report service. Two environment variables can replace
-// the URL and the report host at start; they exist for the demo and the
-// tests, which point the program at a loopback server.
+// What this copy of the program downloads: the product title, URL and
+// offered file name stamped in at build time. Two environment variables can
+// replace the URL and the closing report's host at start; they exist for the
+// demo and the tests, which point the program at a loopback server.
 #pragma once
 
 #include <string>
@@ -20,7 +19,8 @@ std::string TargetTitle();
 std::string TargetUrl();
 // The file name offered for saving (string 130).
 std::string TargetFileName();
-// Host name of the closing-report service, with the same override rule.
-std::string ReportHost();
+// The closing-report host named by the override variable; empty when it is
+// not set (the report then uses its own setting or build-time host).
+std::string ReportHostOverride();
 
 }  // namespace downloader

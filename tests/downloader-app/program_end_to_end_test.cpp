@@ -1,0 +1,121 @@
+// The real Downloader program, offscreen, against the loopback test server:
+// it resumes into the stored target, downloads the whole file, and a SIGTERM
+// after the server sent everything ends it through the session-end path.
+// Then the file is whole, the record and the run-once entry stay for the
+// next login, and one closing report reached the server.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/build_target.h"
+#include "app/download_record.h"
+#include "app/string_table.h"
+#include "downloader_test_home.h"
+#include "http_test_server.h"
+#include "platform/autostart_entry.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string ProgramPath() {
+  const char* dir = std::getenv("CRVN2_TEST_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/downloader/Downloader";
+}
+
+uint64_t FileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// The text with its %XX escapes decoded.
+std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Waits for the child to end; its exit status, or -1 after the time-out.
+int WaitForExit(pid_t pid, int timeout_ms) {
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (Clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+
+  dltest::TestHome home;
+  http_test::HttpTestServer server;
+  const uint64_t size = 3u << 20;
+  // Throttled so that the transfer spans several of the dialog's polls.
+  server.set_scenario("/CorvaneSetup.exe", "size=" + std::to_string(size) + " throttle=1500000");
+  home.set("QT_QPA_PLATFORM", std::string("offscreen"));
+  home.set(downloader::kUrlOverrideVariable, server.url("/CorvaneSetup.exe"));
+  home.set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server.port()));
+
+  // A stored target that still opens: the program uses it without asking.
+  const std::string target = home.home() + "/Desktop/CorvaneSetup.exe";
+  dltest::TestHome::write_file(target, "");
+  downloader::WriteDownloadLocation("Downloader", target);
+
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (FileSize(target) < size && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(FileSize(target), size) << "the download did not finish";
+  // Two of the dialog's polls see the end of the transfer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+
+  EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
+  EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
+  EXPECT_GT(downloader::ReadDownloadDuration("Downloader"), 0u);
+  EXPECT_EQ(downloader::ReadDownloadDisconnects("Downloader"), 0);
+  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+  const std::string entry = dltest::TestHome::read_file(dl::platform::autostart_entry_path("Downloader"));
+  EXPECT_NE(entry.find("Exec=\"" + program + "\" \"--from-autostart\""), std::string::npos) << entry;
+
+  int reports = 0;
+  std::string report;
+  for (const http_test::RecordedRequest& request : server.requests()) {
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) {
+      ++reports;
+      report = PercentDecoded(request.path);
+      EXPECT_NE(request.header("User-Agent").find("KV Downloader 1.0.1"), std::string::npos);
+    }
+  }
+  EXPECT_EQ(reports, 1);
+  const std::string expected_tail = "&filesize=" + std::to_string(size) + "&dataReceived=" + std::to_string(size) +
+                                    "&disconnects=0&filename=" + downloader::TargetFileName() + "&lastError=0x0";
+  EXPECT_EQ(report.rfind("/cgi-bin/redirect.cgi?&dest=downloaderreport&status=success&duration=", 0), 0u) << report;
+  EXPECT_NE(report.find(expected_tail), std::string::npos) << report;
+}
+
+}  // namespace
