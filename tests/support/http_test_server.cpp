@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -383,6 +384,8 @@ bool HttpTestServer::serve_one(Connection& c, std::string& pending) {
   size_t end;
   while ((end = pending.find("\r\n\r\n")) == std::string::npos) {
     if (pending.size() > kMaxRequestHead) return false;
+    // Not a request line (a TLS hello on the plain port, say): hang up.
+    if (!pending.empty() && !std::isupper(static_cast<unsigned char>(pending[0]))) return false;
     char buffer[4096];
     size_t n = c.read_some(buffer, sizeof buffer);
     if (n == 0) return false;

@@ -1,0 +1,198 @@
+// WsHttpSession: the target file, the placing of an answer against the
+// bytes already held (resume, start over, complete), and the read loop with
+// its progress figures.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "wshttp/ws_files.h"
+#include "wshttp/ws_http_session.h"
+#include "wshttp/ws_http_support.h"
+#include "wshttp/ws_lock.h"
+#include "wshttp/ws_resume_rules.h"
+#include "wshttp/ws_text.h"
+
+using namespace dl::platform;
+
+namespace {
+
+int OpenForAppend(const WsString& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+void WsHttpSession::OpenTargetFile() {
+  LibraryLog("\t[Submit]: Streaming to file enabled.  Creating file...");
+  fileHandle = OpenForAppend(targetPath);
+  if (fileHandle < 0) throw WsErrorTargetFile;
+  struct stat info;
+  if (::fstat(fileHandle, &info) == 0) {
+    const uint64_t size = static_cast<uint64_t>(info.st_size);
+    LibraryLog("\t[Submit]: File already exists: " + FormatDecimal64(static_cast<int64_t>(size)));
+    SetBytesReceived(size);
+  }
+}
+
+// Empties the target file and counts nothing held; the answer's body then
+// starts the file, and total is its size (0: unknown).
+void WsHttpSession::StartFileOver(uint64_t total) {
+  if (fileHandle >= 0) ::close(fileHandle);
+  fileHandle = -1;
+  RemoveFile(targetPath);
+  fileHandle = OpenForAppend(targetPath);
+  if (fileHandle < 0) {
+    ReportError("Could not create the target file again: " + WsString(std::strerror(errno)));
+    throw WsErrorTargetFile;
+  }
+  std::lock_guard<std::mutex> lock(progressMutex_);
+  progress.bytesReceived = 0;
+  progress.totalSize = total;
+}
+
+void WsHttpSession::KeepValidatorOfAnswer() {
+  WsString etag;
+  WsString lastModified;
+  const bool hasEtag = QueryHeaderText("ETag", etag);
+  const bool hasDate = QueryHeaderText("Last-Modified", lastModified);
+  validator_ = SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
+}
+
+// Decides how the answer at hand meets the bytes already in the target
+// file. An answer to an unranged request is the file from byte 0: with
+// nothing held it is simply read; with a partial file it is replaced by a
+// ranged request (If-Range with the validator), and a held file that is
+// as long as announced is already complete. An answer to a ranged request
+// continues the file only as a 206 starting at the held bytes.
+void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool present) {
+  answerWithoutBody_ = false;
+  for (int round = 0; round < 3; ++round) {
+    uint64_t held;
+    uint64_t total;
+    {
+      std::lock_guard<std::mutex> lock(progressMutex_);
+      held = progress.bytesReceived;
+      total = progress.totalSize;
+    }
+    if (rangeOffset_ > 0) {
+      WsString contentRange;
+      const bool hasRange = QueryHeaderText("Content-Range", contentRange);
+      const uint64_t length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
+      WsRangeAnswer answer = JudgeRangedAnswer(answerStatus_, hasRange ? &contentRange : nullptr,
+                                               present, length, rangeOffset_);
+      if (held != rangeOffset_) answer.verdict = WsRangeVerdict::kRetryWhole;
+      switch (answer.verdict) {
+        case WsRangeVerdict::kResume:
+          SetTotalSize(answer.total);
+          return;
+        case WsRangeVerdict::kComplete:
+          LibraryLog("\t[Submit]: The held file is already complete.");
+          SetTotalSize(held);
+          answerWithoutBody_ = true;
+          return;
+        case WsRangeVerdict::kWhole:
+          LibraryLog("\t[Submit]: The server sends the whole file, so start the file over.");
+          StartFileOver(present ? length : 0);
+          KeepValidatorOfAnswer();
+          return;
+        case WsRangeVerdict::kRetryWhole:
+          LibraryLog("\t[Submit]: The range answer does not fit the file, so start it over.");
+          StartFileOver(0);
+          ResubmitGetRequest(path, flags);  // no range now: nothing is held
+          {
+            WsString text;
+            present = QueryHeaderText("Content-Length", text);
+          }
+          continue;
+      }
+    }
+    if (answerStatus_ != 200) throw WsErrorHttpStatus;  // a 206 nobody asked for
+    if (held == 0) {
+      KeepValidatorOfAnswer();
+      return;
+    }
+    if (!present) {
+      LibraryLog("\t[Submit]: Resume not available, so create new file.");
+      StartFileOver(0);
+      KeepValidatorOfAnswer();
+      return;
+    }
+    WsString etag;
+    WsString lastModified;
+    const bool hasEtag = QueryHeaderText("ETag", etag);
+    const bool hasDate = QueryHeaderText("Last-Modified", lastModified);
+    const WsString current = SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
+    const bool changed = !validator_.empty() && !current.empty() && current != validator_;
+    if (held < total && !changed) {
+      if (validator_.empty()) validator_ = current;
+      SetStatus(WsStatusResuming);
+      LibraryLog("\t[Submit]: Resuming download with partial file...");
+      ResubmitGetRequest(path, flags);
+      WsString text;
+      present = QueryHeaderText("Content-Length", text);
+      continue;
+    }
+    if (held == total && !changed) return;  // already complete: nothing to read
+    // Longer than the file, or from another version of it.
+    LibraryLog("\t[Submit]: The held file does not match the server's, so start it over.");
+    StartFileOver(total);
+    validator_ = current;
+    return;
+  }
+  throw WsErrorHttpStatus;
+}
+
+void WsHttpSession::ReadBody(WsString& response) {
+  WsReadPhase phase;
+  uint64_t held;
+  uint64_t total;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    phase = WsBeginReadPhase(progress, Now());
+    held = progress.bytesReceived;
+    total = progress.totalSize;
+  }
+  startTick = lastTick = phase.startTick;
+  if (answerWithoutBody_ || !(total == 0 || held < total)) return;
+
+  LibraryLog("\tStarting download...");
+  bool ok = true;
+  uint32_t error = 0;
+  for (;;) {
+    uint32_t n = 0;
+    if (!requestHandle->read(buffer_.data(), kChunkSize, &n)) {
+      ok = false;
+      error = inet_last_error();
+      break;
+    }
+    if (n == 0) break;
+    if (streamToFile) {
+      if (!WriteBuffer(fileHandle, buffer_.data(), n)) {
+        ReportError("Failed to write the target file: " + WsString(std::strerror(errno)));
+        throw WsErrorTargetFile;
+      }
+    } else {
+      response.append(buffer_.data(), n);
+    }
+    const uint32_t now = Now();
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    WsAccountChunk(progress, phase, n, now);
+    lastTick = phase.lastTick;
+  }
+  uint32_t elapsed;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    elapsed = progress.elapsedMs;
+    held = progress.bytesReceived;
+    total = progress.totalSize;
+  }
+  LibraryLog("\tDownload complete.  Time elapsed: " + FormatDecimal32(static_cast<int32_t>(elapsed)));
+  if (!ok) EvaluateInternetErrorCode(error, WsErrorConnection);
+  if (!IsAborted() && held < total) {
+    LibraryLogError("Connection error detected.  Response is incomplete.");
+    throw WsErrorConnection;
+  }
+}

@@ -1,0 +1,39 @@
+// Fixture of the session suites: the HTTP environment, a target path in the
+// throw-away home, and Submit with its thrown status caught as a number.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "http_test_env.h"
+#include "wshttp/ws_http_session.h"
+#include "wshttp/ws_status.h"
+
+namespace http_test {
+
+class SessionTest : public ::testing::Test {
+ protected:
+  std::string target() const { return env_.home().root() + "/target.bin"; }
+
+  // 0 when Submit returned, else the WsStatus it threw.
+  static int32_t submit(WsHttpSession& session, const std::string& url, WsString* response = nullptr) {
+    WsString local;
+    try {
+      session.Submit(url, response ? *response : local);
+      return 0;
+    } catch (WsStatus status) {
+      return status;
+    }
+  }
+
+  static WsDownloadProgress progress_of(const WsHttpSession& session) {
+    WsDownloadProgress p;
+    session.GetProgress(p);
+    return p;
+  }
+
+  mutable HttpEnvironment env_;
+};
+
+}  // namespace http_test

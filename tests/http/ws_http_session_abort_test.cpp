@@ -1,0 +1,132 @@
+// Aborting a session from another thread at each step of a transfer, and
+// reading its progress while it runs.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "http_test_server.h"
+#include "platform/proxy_prompt.h"
+#include "session_fixture.h"
+
+using namespace http_test;
+
+namespace {
+
+class AbortTest : public SessionTest {
+ protected:
+  // Runs Submit on a worker, waits until the server saw `requests`
+  // requests (and a little longer), aborts, and returns how long the worker
+  // took to end after the abort.
+  long long abort_while_running(WsHttpSession& session, const std::string& url, size_t requests,
+                                int32_t* result, WsString* response) {
+    std::atomic<bool> ended{false};
+    std::thread worker([&] {
+      *result = submit(session, url, response);
+      ended = true;
+    });
+    EXPECT_TRUE(server_.wait_for_requests(requests, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(ended.load());
+    Stopwatch watch;
+    session.Abort();
+    worker.join();
+    return watch.ms();
+  }
+
+  HttpTestServer server_;
+};
+
+TEST_F(AbortTest, AbortBeforeSubmitIsRemembered) {
+  server_.set_scenario("/f", "body=x");
+  WsHttpSession session;
+  session.Abort();
+  Stopwatch watch;
+  EXPECT_EQ(WsErrorConnection, submit(session, server_.url("/f")));
+  EXPECT_LT(watch.ms(), 2000);
+  EXPECT_EQ(WsStatusSessionClosed, progress_of(session).sessionStatus);
+  EXPECT_EQ(0u, server_.request_count());
+  session.ResetAbort();
+  EXPECT_EQ(0, submit(session, server_.url("/f")));
+}
+
+TEST_F(AbortTest, AbortWhileWaitingForTheAnswerEndsTheSend) {
+  server_.set_scenario("/f", "stallheaders");
+  WsHttpSession session;
+  int32_t result = 0;
+  WsString response;
+  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), 2000);
+  EXPECT_EQ(WsErrorSendFailed, result);
+  EXPECT_EQ(WsStatusSessionClosed, progress_of(session).sessionStatus);
+}
+
+TEST_F(AbortTest, AbortDuringTheReadReturnsWithoutCompleting) {
+  server_.set_scenario("/f", "size=100000 stall=40000");
+  WsHttpSession session;
+  session.SetStreamToFile(true, target());
+  int32_t result = -1;
+  WsString response = "unchanged";
+  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), 2000);
+  EXPECT_EQ(0, result);
+  WsDownloadProgress p = progress_of(session);
+  EXPECT_EQ(WsStatusSessionClosed, p.sessionStatus);
+  EXPECT_EQ(40000u, p.bytesReceived);
+  EXPECT_EQ("", response);  // emptied at the start, never set to the path
+  // The held bytes carry to the next attempt.
+  session.ResetAbort();
+  server_.set_scenario("/f", "size=100000");
+  EXPECT_EQ(0, submit(session, server_.url("/f")));
+  EXPECT_TRUE(read_file(target()) == pattern_payload(100000));
+}
+
+class WaitingPrompt : public dl::platform::ProxyCredentialPrompt {
+ public:
+  bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel& cancel,
+           dl::platform::ProxyCredentials*) override {
+    while (!cancel.wait_for_cancel(50)) {
+    }
+    return false;
+  }
+};
+
+TEST_F(AbortTest, AbortCancelsTheProxyPrompt) {
+  server_.require_proxy_credentials("alice", "s3cret");
+  env_.use_proxy(server_.port());
+  dl::platform::set_proxy_credential_prompt(std::make_shared<WaitingPrompt>());
+  WsHttpSession session;
+  int32_t result = 0;
+  WsString response;
+  EXPECT_LT(abort_while_running(session, "http://127.0.0.1:9/f", 1, &result, &response), 2000);
+  EXPECT_EQ(WsErrorProxyAuthentication, result);
+  dl::platform::set_proxy_credential_prompt(nullptr);
+}
+
+TEST_F(AbortTest, ProgressCopiesAreConsistentWhileTheTransferRuns) {
+  const uint64_t size = 2 * 1024 * 1024;
+  server_.set_scenario("/f", Scenario::parse("size=" + std::to_string(size) + " throttle=8000000"));
+  WsHttpSession session;
+  session.SetStreamToFile(true, target());
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    EXPECT_EQ(0, submit(session, server_.url("/f")));
+    done = true;
+  });
+  uint64_t last = 0;
+  int copies = 0;
+  while (!done.load()) {
+    WsDownloadProgress p = progress_of(session);
+    EXPECT_GE(p.bytesReceived, last);
+    if (p.sessionStatus == WsStatusReceiving) {
+      EXPECT_EQ(size, p.totalSize);
+      EXPECT_LE(p.bytesReceived, p.totalSize);
+    }
+    last = p.bytesReceived;
+    ++copies;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  worker.join();
+  EXPECT_GT(copies, 0);
+  EXPECT_EQ(size, progress_of(session).bytesReceived);
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The session's streaming and resume against the loopback server: every
+// case ends with the target file equal to the server's payload, or with
+// the failure that the next attempt resumes from.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "http_test_server.h"
+#include "session_fixture.h"
+
+using namespace http_test;
+
+namespace {
+
+constexpr uint64_t kSize = 300000;
+
+class ResumeTest : public SessionTest {
+ protected:
+  void SetUp() override {
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\""));
+    session_.SetStreamToFile(true, target());
+  }
+  std::string url() const { return server_.url("/file.bin"); }
+  std::string payload() const { return pattern_payload(kSize); }
+  void hold(uint64_t bytes) { write_file(target(), pattern_payload(bytes)); }
+
+  HttpTestServer server_;
+  WsHttpSession session_;
+};
+
+TEST_F(ResumeTest, FreshDownloadFillsTheFileAndAnswersItsPath) {
+  WsString response;
+  ASSERT_EQ(0, submit(session_, url(), &response));
+  EXPECT_EQ(target(), response);
+  EXPECT_TRUE(read_file(target()) == payload());
+  WsDownloadProgress p = progress_of(session_);
+  EXPECT_EQ(kSize, p.bytesReceived);
+  EXPECT_EQ(kSize, p.totalSize);
+  EXPECT_EQ(WsStatusComplete, p.sessionStatus);
+  ASSERT_EQ(1u, server_.request_count());
+  EXPECT_FALSE(server_.requests()[0].has_header("Range"));
+  EXPECT_EQ("\"v1\"", session_.GetResumeValidator());
+}
+
+TEST_F(ResumeTest, AtProgramStartAPartialFileIsAskedForItsRest) {
+  hold(100000);
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  auto requests = server_.requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_FALSE(requests[0].has_header("Range"));
+  EXPECT_EQ("bytes=100000-", requests[1].header("Range"));
+  EXPECT_EQ("\"v1\"", requests[1].header("If-Range"));
+  EXPECT_EQ(kSize, progress_of(session_).totalSize);
+}
+
+TEST_F(ResumeTest, HeldFileThatIsCompleteReadsNothing) {
+  hold(kSize);
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  EXPECT_EQ(1u, server_.request_count());
+  EXPECT_EQ(WsStatusComplete, progress_of(session_).sessionStatus);
+}
+
+TEST_F(ResumeTest, HeldFileLongerThanTheAnswerStartsOver) {
+  hold(kSize + 5000);
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+}
+
+TEST_F(ResumeTest, AnswerWithoutLengthStartsTheFileOver) {
+  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " nolength"));
+  hold(1000);
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  EXPECT_EQ(kSize, progress_of(session_).bytesReceived);
+}
+
+TEST_F(ResumeTest, StoredValidatorThatNoLongerMatchesStartsOver) {
+  hold(100000);
+  session_.SetResumeValidator("\"v0\"");  // the held bytes came from another version
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  EXPECT_EQ(1u, server_.request_count());
+  EXPECT_EQ("\"v1\"", session_.GetResumeValidator());
+}
+
+// Within one run: the first attempt breaks off, the second continues or
+// starts over as the server's answer says.
+struct RetryCase {
+  const char* name;
+  const char* second;          // scenario knobs of the second attempt
+  bool changes_payload;        // the second attempt serves another payload
+};
+
+class RetryTest : public ResumeTest, public ::testing::WithParamInterface<RetryCase> {};
+
+TEST_P(RetryTest, SecondAttemptEndsWithTheWholeFile) {
+  server_.set_scenario("/file.bin",
+                       Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=120000"));
+  EXPECT_EQ(WsErrorConnection, submit(session_, url()));
+  WsDownloadProgress p = progress_of(session_);
+  EXPECT_EQ(WsStatusSessionClosed, p.sessionStatus);
+  EXPECT_GT(p.bytesReceived, 0u);
+  const uint64_t held = p.bytesReceived;
+  EXPECT_EQ(held, std::filesystem::file_size(target()));
+
+  Scenario second = Scenario::parse(GetParam().second);
+  const uint64_t size = GetParam().changes_payload ? kSize + 777 : kSize;
+  second.pattern_size = size;
+  server_.set_scenario("/file.bin", second);
+  server_.clear_requests();
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == pattern_payload(size));
+  EXPECT_EQ(size, progress_of(session_).totalSize);
+  auto requests = server_.requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
+  EXPECT_EQ("\"v1\"", requests[0].header("If-Range"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RetryTest,
+    ::testing::Values(RetryCase{"PartialContent", "etag=\"v1\"", false},
+                      RetryCase{"WholeBodyInsteadOf206", "etag=\"v1\" noranges", false},
+                      RetryCase{"ChangedOnTheServer", "etag=\"v2\"", true},
+                      RetryCase{"PartialContentWithoutLength", "etag=\"v1\" chunked", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ResumeTest, RangeNotSatisfiableForTheHeldSizeIsComplete) {
+  // The first attempt is cut short of an announced length the file never
+  // had; the held bytes are then the whole file.
+  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize + 10) +
+                                                    " truncate=" + std::to_string(kSize)));
+  EXPECT_EQ(WsErrorConnection, submit(session_, url()));
+  ASSERT_EQ(kSize, progress_of(session_).bytesReceived);
+  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " type=text/html"));
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  EXPECT_EQ(416, server_.requests().back().answered);
+  EXPECT_EQ(kSize, progress_of(session_).totalSize);
+}
+
+TEST_F(ResumeTest, HeldDataBeyondFourGibibytesIsAskedForWithAllItsBits) {
+  const uint64_t held = (1ull << 32) + 5;
+  {
+    std::ofstream out(target(), std::ios::binary);
+  }
+  std::filesystem::resize_file(target(), held);  // sparse
+  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(held + 100)));
+  ASSERT_EQ(0, submit(session_, url()));
+  auto requests = server_.requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_NE(std::string::npos, requests[1].raw.find("\r\nRange: bytes=4294967301-\r\n")) << requests[1].raw;
+  EXPECT_EQ(held + 100, std::filesystem::file_size(target()));
+  std::ifstream in(target(), std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(held));
+  std::string tail(100, '\0');
+  in.read(&tail[0], 100);
+  Scenario s = Scenario::parse("size=" + std::to_string(held + 100));
+  EXPECT_TRUE(tail == s.payload(held, 100));
+}
+
+TEST_F(ResumeTest, EarlyEndsOfTheBodyFailAsConnectionErrors) {
+  struct Row {
+    const char* knobs;
+    int32_t expected;
+  } rows[] = {
+      {"size=50000 truncate=20000", WsErrorConnection},
+      {"size=50000 chunked truncate=20000", WsErrorConnection},
+      {"size=50000 nolength drop=20000", WsErrorConnection},
+      {"size=50000 nolength", 0},
+      {"size=50000 chunked", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.knobs);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/f", row.knobs);
+    EXPECT_EQ(row.expected, submit(session, server_.url("/f")));
+    if (row.expected == 0) {
+      EXPECT_TRUE(read_file(target()) == pattern_payload(50000));
+    }
+  }
+}
+
+TEST_F(ResumeTest, AStallMidBodyEndsWithTheReceiveTimeout) {
+  server_.set_scenario("/f", "size=50000 stall=30000");
+  session_.SetReceiveTimeout(300);
+  EXPECT_EQ(WsErrorConnection, submit(session_, server_.url("/f")));
+  EXPECT_EQ(30000u, progress_of(session_).bytesReceived);
+}
+
+TEST_F(ResumeTest, TargetFileFailuresAreReported) {
+  session_.SetStreamToFile(true, env_.home().root() + "/missing-folder/file.bin");
+  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
+  session_.SetStreamToFile(true, "/dev/full");  // every write fails
+  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
+  EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+}
+
+}  // namespace
