@@ -1,0 +1,6 @@
+# URLs and HTTP header text come from outside (string resources, servers):
+# the URL cracker and the header, status-line and Content-Range parsers of
+# the HTTP transport, and the session's judging of a ranged answer.
+crvn2_add_fuzz(http_parse_fuzz
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_parse_fuzz.cpp
+  LIBS wshttp)
