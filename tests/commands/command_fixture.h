@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_emulator/board.h"
@@ -174,6 +175,15 @@ class CommandTest : public ::testing::Test {
     return !board_->wait_for_writes(1, std::chrono::milliseconds(50));
   }
   std::vector<std::string> trace_lines() { return TraceCapture::get().lines(); }
+  // The board side learns of a closed pipe on its own thread: waits for it.
+  static bool eventually(const std::function<bool()>& pred) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (!pred()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
 
   bool connect_at_start_ = true;
   emu::BoardModel model_;

@@ -1,0 +1,190 @@
+// Fault paths of the transaction: short reply, wrong echo, the board gone
+// (error 6) and its recovery, the board mutex held by another process, and
+// the failures of the connect.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "command_fixture.h"
+#include "platform/last_error.h"
+
+namespace crvn::testing {
+namespace {
+
+class FaultTest : public CommandTest {};
+
+// True when a thread other than the caller can take the board mutex now.
+bool board_mutex_free() {
+  bool got = false;
+  std::thread t([&] {
+    got = board_mutex().wait(0);
+    if (got) board_mutex().release();
+  });
+  t.join();
+  return got;
+}
+
+TEST_F(FaultTest, ShortReplyGives2AndLeavesTheOutputAt0) {
+  model_.update([](emu::BoardState& s) { s.override_value = 42; });
+  model_.inject(emu::ReplyFault::kShort);
+  int32_t v = 55;
+  EXPECT_EQ(_CRVN_GetOverrideValue(&v), 2);
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(trace_lines().empty());  // a short query writes no line
+  EXPECT_EQ(_CRVN_GetOverrideValue(&v), 1);
+  EXPECT_EQ(v, 42);
+}
+
+TEST_F(FaultTest, WrongEchoGives3AndFreesTheMutex) {
+  int32_t status[2] = {-1, -1};
+  model_.inject(emu::ReplyFault::kWrongEcho, 2);
+  EXPECT_EQ(_CRVN_GetBoardStatus(3, status), 3);
+  EXPECT_EQ(status[0], -1);  // values untouched
+  int32_t v = 9;
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 3);
+  EXPECT_EQ(v, 0);
+  EXPECT_TRUE(board_mutex_free());
+  EXPECT_TRUE(trace_lines().empty());
+}
+
+TEST_F(FaultTest, WrongValueEchoOfAParameterWriteGives3) {
+  model_.inject(emu::ReplyFault::kWrongValueEcho);
+  EXPECT_EQ(_CRVN_WriteParameter(10, 1234, 0, 0), 3);
+  EXPECT_TRUE(board_mutex_free());
+}
+
+TEST_F(FaultTest, BoardGoneDuringAQueryReopensThePipesOfTheConnectedInstance) {
+  emu::BoardModel second_model;
+  emu::Board& second = boards_.add("board1", &second_model);
+  ASSERT_EQ(_CRVN_Disconnect(), 1);
+  ASSERT_EQ(_CRVN_Connect(1), 1);
+  ASSERT_TRUE(second.write_pipe_open());
+  second.go_away_after_next_write();
+  int32_t v = 0;
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 0);
+  EXPECT_EQ(platform::last_error(), platform::kErrorInvalidHandle);
+  EXPECT_TRUE(connected());
+  // The pipes were opened again on instance 1, not on instance 0.
+  EXPECT_TRUE(second.write_pipe_open() && second.read_pipe_open());
+  EXPECT_TRUE(eventually([&] { return !board_->write_pipe_open() && !board_->read_pipe_open(); }));
+  second_model.update([](emu::BoardState& s) { s.inputs = 0x77; });
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 1);
+  EXPECT_EQ(v, 0x77);
+}
+
+TEST_F(FaultTest, RecoveryAfterDisconnectClosesThePipesWithoutReopening) {
+  Connected = 0;  // e.g. the board switched to its boot loader meanwhile
+  platform::set_last_error(platform::kErrorInvalidHandle);
+  recover_after_transfer_error();
+  EXPECT_EQ(board_pipes().write.load(), MPUSB_INVALID_HANDLE);
+  EXPECT_TRUE(eventually([&] { return !board_->read_pipe_open(); }));
+}
+
+TEST_F(FaultTest, OtherTransferErrorsLeaveThePipesAlone) {
+  const MPUSB_HANDLE w = board_pipes().write.load();
+  platform::set_last_error(platform::kErrorTimeout);
+  recover_after_transfer_error();
+  EXPECT_EQ(board_pipes().write.load(), w);
+}
+
+TEST_F(FaultTest, FailedWriteOfASetterReturns0WithoutRecoveryAndErrorResetStillEnablesTheAxes) {
+  reset_axis_enable_mask();
+  board_->go_away();
+  EXPECT_EQ(_CRVN_ErrorReset(1), 0);
+  EXPECT_EQ(axis_enable_mask(), 0xFFFFFFFFu);
+  EXPECT_TRUE(eventually([&] { return !board_->write_pipe_open(); }));  // a setter's failure does not reopen
+  EXPECT_FALSE(command_packet().pending());
+}
+
+TEST_F(FaultTest, BoardMutexHeldByAnotherProcessGives0AndSendsNothing) {
+  const std::string lock = runtime_dir() + "/crvn2/CRVN2Mutex.lock";
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(lock.c_str(), O_RDWR);
+    char c = 'R';
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], &c, 1) != 1) _exit(1);
+    if (read(go[0], &c, 1) != 1) _exit(2);
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  int32_t v = 5;
+  EXPECT_EQ(_CRVN_SetOutput(1, 1), 0);
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 0);
+  EXPECT_EQ(v, 0);
+  EXPECT_EQ(_CRVN_ConfigPrompt(1), 0);
+  EXPECT_TRUE(nothing_written());
+  ASSERT_EQ(write(go[1], "G", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(_CRVN_SetOutput(1, 1), 1);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+class ConnectTest : public CommandTest {
+ protected:
+  ConnectTest() { connect_at_start_ = false; }
+};
+
+TEST_F(ConnectTest, ConnectOpensBothPipesCallsTheHookEnablesTheAxesAndQueriesItem6) {
+  EXPECT_EQ(_CRVN_Connect(0), 1);
+  EXPECT_TRUE(connected());
+  EXPECT_EQ(axis_enable_mask(), 0xFFFFFFFFu);
+  EXPECT_EQ(hooks_.calls, std::vector<std::string>{"Connect"});
+  EXPECT_EQ(writes(1), std::vector<Bytes>{Bytes({5, 76, 0x40, 0, 0, 0})});
+  EXPECT_EQ(SysInfoItem6.load(), 200u);  // 200 is not above 200: no fast mode
+  EXPECT_EQ(trace_lines(), (std::vector<std::string>{"Connect", "Connect success", "GetSYSInfo 0x40"}));
+}
+
+TEST_F(ConnectTest, Item6AboveTwoHundredSwitchesToFastModeAndAFailedQueryClearsIt) {
+  model_.update([](emu::BoardState& s) { s.sys_info[6] = 300; });
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  EXPECT_EQ(writes(2), (std::vector<Bytes>{{5, 76, 0x40, 0, 0, 0}, {2, 94, 1}}));
+  board_->clear_writes();
+  // Connecting again to a board whose query fails must not use the old figure.
+  model_.inject(emu::ReplyFault::kWrongEcho);
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  EXPECT_EQ(SysInfoItem6.load(), 0u);
+  EXPECT_EQ(writes(1).size(), 1u);
+  EXPECT_FALSE(board_->wait_for_writes(2, std::chrono::milliseconds(50)));
+}
+
+TEST_F(ConnectTest, ConnectToAMissingInstanceFailsAndKeepsConnected) {
+  EXPECT_EQ(_CRVN_Connect(4), 0);
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(trace_lines(), (std::vector<std::string>{"Connect", "Connect failed"}));
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  EXPECT_EQ(_CRVN_Connect(4), 0);
+  EXPECT_TRUE(connected());  // the flag keeps its value; the pipes are closed
+  EXPECT_EQ(_CRVN_SetOutput(1, 1), 0);
+}
+
+TEST_F(ConnectTest, FailedConnectClosesThePipeThatDidOpen) {
+  board_->refuse_next_open();  // the write pipe is refused, the read pipe opens
+  EXPECT_EQ(_CRVN_Connect(0), 0);
+  EXPECT_FALSE(connected());
+  EXPECT_TRUE(eventually([&] { return !board_->read_pipe_open() && !board_->write_pipe_open(); }));
+  EXPECT_EQ(_CRVN_Connect(0), 1);  // nothing left behind blocks the next connect
+}
+
+TEST_F(ConnectTest, DisconnectCallsTheHookClosesThePipesAndClearsConnected) {
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  hooks_.calls.clear();
+  EXPECT_EQ(_CRVN_Disconnect(), 1);
+  EXPECT_FALSE(connected());
+  EXPECT_EQ(hooks_.calls, std::vector<std::string>{"DisConnect"});
+  EXPECT_EQ(board_pipes().write.load(), MPUSB_INVALID_HANDLE);
+  int32_t v = 0;
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 0);
+}
+
+}  // namespace
+}  // namespace crvn::testing
