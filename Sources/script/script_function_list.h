@@ -35,6 +35,22 @@ int LuaErrorReset(lua_State* L);
 
 // Motion, stops, probe, torch height, axis lock and offsets
 // (script_functions_motion.cpp).
+int LuaSetOutput(lua_State* L);
+int LuaSetAnalog(lua_State* L);
+int LuaWaitBuf(lua_State* L);
+int LuaWaitInputStateBuf(lua_State* L);
+int LuaMoveProfileAbsBuf(lua_State* L);
+int LuaMoveSpeedAbsLocalBuf(lua_State* L);
+int LuaProbe(lua_State* L);
+int LuaUnfreeze(lua_State* L);
+int LuaFreezeBuf(lua_State* L);
+int LuaSetTHCTarget(lua_State* L);
+int LuaSetTHCState(lua_State* L);
+int LuaSetOverrideStateBuf(lua_State* L);
+int LuaSlowStopAllAndClear(lua_State* L);
+int LuaLockBoard(lua_State* L);
 int LuaLockAxis(lua_State* L);
+int LuaSetOffset(lua_State* L);
+int LuaResetOffset(lua_State* L);
 
 }  // namespace crvn::script

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/axis_offsets.h"
 #include "crvn2/events.h"
 #include "script/script_host.h"
 #include "script_fixture.h"
@@ -16,6 +17,8 @@ struct CallRow {
   bool simulate;                   // simulation mode on (board calls succeed)
   std::string results;             // what the chunk returns, "a,b,nil"
   std::vector<std::string> boxes;  // "caption | text"
+  bool connected = false;          // the connection flag set (with no pipes open)
+  int beeps = 0;
 };
 
 const std::string kSE = " Script Error | ";
@@ -53,6 +56,65 @@ const CallRow kCalls[] = {
     {"CRVN_SetOverrideValue(50)", true, "", {}},
     {"CRVN_ErrorReset({})", false, "", {"CRVN_ErrorReset" + kSE + "Error to reset invalide"}},
     {"CRVN_ErrorReset(1)", false, "", {"CRVN_ErrorReset" + kSE + "Erreur traitement CRVN_ErrorReset"}},
+    // Single outputs: nothing at all while no board is connected
+    {"CRVN_SetOutput('x', true)", true, "", {}},
+    {"CRVN_SetOutput('x', true)", true, "", {"CRVN_SetOutput" + kSE + "Num\xE9ro de sortie invalide"}, true},
+    {"CRVN_SetOutput(1, 1)", true, "", {"CRVN_SetOutput" + kSE + "Etat de sortie invalide (true ou false)"}, true},
+    {"CRVN_SetOutput(1, true, 1)", true, "", {"CRVN_SetOutput" + kSE + "Indicateur de bufferisation invalide"}, true},
+    {"CRVN_SetOutputAll(0) CRVN_SetOutput(33, true) return CRVN_GetOutputAll()", true, "1", {}, true},
+    {"CRVN_SetOutputAll(0) CRVN_SetOutput(2, true, true, 'extra') return CRVN_GetOutputAll()", true, "2", {}, true},
+    {"CRVN_SetOutput(2, false, false)", false, "", {}, true, 1},  // fails: a beep, no box
+    // Analog outputs
+    {"CRVN_SetAnalog('x', 1)", true, "", {"CRVN_SetAnalog" + kSE + "Num\xE9ro de sortie analogique invalide"}},
+    {"CRVN_SetAnalog(1, {})", true, "", {"CRVN_SetAnalog" + kSE + "Valeur de sortie invalide"}},
+    {"CRVN_SetAnalog(1, 512, 'b')", true, "", {"CRVN_SetAnalog" + kSE + "Indicateur de bufferisation invalide"}},
+    {"CRVN_SetAnalog(1, 512, 1)", true, "", {}},
+    {"CRVN_SetAnalog(1, 512, 0)", false, "", {"CRVN_SetAnalog" + kSE + "Erreur lors de l'appel CRVN_SetAnalog"}},
+    // Waits
+    {"CRVN_WaitBuf('x')", true, "", {"CRVN_WaitBuf" + kSE + "Valeur de temporisation invalide"}},
+    {"CRVN_WaitBuf(5)", false, "", {}},  // the result is not checked
+    {"CRVN_WaitInputStateBuf(3, 0)", true, "", {kSM + "Erreur arguments CRVN_WaitInputStateBuf(Input, State, timeout)"}},
+    {"CRVN_WaitInputStateBuf('a', 0, 100)", true, "", {kSM + "Numero d'entr\xE9" "e invalide invalide"}},
+    {"CRVN_WaitInputStateBuf(3, 'b', 100)", true, "", {kSM + "Valeur \xE9tat invalide"}},
+    {"CRVN_WaitInputStateBuf(3, 0, {})", true, "", {kSM + "Valeur TimeOut invalide"}},
+    {"CRVN_WaitInputStateBuf(3, 0, 100, true, 7)", true, "", {}},
+    // Moves
+    {"CRVN_MoveSpeedAbsLocalBuf(3, 1000)", true, "", {kSM + "Erreur arguments CRVN_MoveSpeedAbsLocalBuf"}},
+    {"CRVN_MoveSpeedAbsLocalBuf('a', 1000, 10)", true, "", {kSM + "Axes invalides"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(3, 's', 10)", true, "", {kSM + "Speed invalide"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(2, 1000)", true, "", {kSM + "Erreur arguments CRVN_MoveSpeedAbsLocalBuf"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(2, 1000, nil, 5)", true, "", {kSM + "Destination X invalide"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(3, 1000, 10)", true, "", {kSM + "Coordonn\xE9" "e Y attendue mais non trouv\xE9" "e"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(0x1D, 1000, 10, 'y', 1, 2)", true, "",
+     {kSM + "Coordonn\xE9" "e B attendue mais non trouv\xE9" "e"}},
+    {"CRVN_MoveSpeedAbsLocalBuf(1, 1000, 10)", true, "", {}},
+    {"CRVN_MoveSpeedAbsLocalBuf(1, 1000, 10)", false, "", {kSM + "Erreur traitement CRVN_MoveSpeedAbsLocalBuf"}},
+    {"CRVN_MoveProfileAbsBuf(1, 2)", true, "", {kSM + "Erreur arguments CRVN_MoveProfileAbsBuf"}},
+    {"CRVN_MoveProfileAbsBuf(4, 1000, 0, nil, -5)", true, "", {}},
+    {"CRVN_MoveProfileAbsBuf(4, 1000, 0, nil, -5)", false, "", {kSM + "Erreur traitement CRVN_MoveProfileAbsBuf"}},
+    // Probe
+    {"return CRVN_Probe(1)", true, "nil", {kSM + "Erreur arguments CRVN_Probe(...)"}},
+    {"return CRVN_Probe('a', 1, 1, 1, 1, 1, 1, 1, 1, true)", true, "nil", {"CRVN_Probe" + kSE + "Axe invalide"}},
+    {"return CRVN_Probe(1, 1, 1, 1, 1, 1, 1, 1, 'd', true)", true, "nil", {"CRVN_Probe" + kSE + "Decel limite invalide"}},
+    {"return CRVN_Probe(1, 1, 1, 1, 1, 1, 1, 1, 1, 1)", true, "nil",
+     {"CRVN_Probe" + kSE + "Indicateur Attente de retour invalide"}},
+    {"return CRVN_Probe(4, 0, 3, 1, 1000, 500, 100, 10, 10, false)", true, "1", {}},
+    {"return CRVN_Probe(4, 0, 3, 1, 1000, 500, 100, 10, 10, true)", true, "0", {}},
+    {"return CRVN_Probe(4, 0, 3, 1, 1000, 500, 100, 10, 10, false)", false, "0", {"Erreur | Erreur interne Probe"}},
+    // Buffer, torch height, override, stops
+    {"CRVN_FreezeBuf()", false, "", {"CRVN_FreezeBuf" + kSE + "Erreur traitement CRVN_FreezeBuf"}},
+    {"CRVN_Unfreeze()", false, "", {"CRVN_Unfreeze" + kSE + "Erreur traitement CRVN_Unfreeze"}},  // still frozen
+    {"CRVN_FreezeBuf() CRVN_Unfreeze()", true, "", {}},
+    {"CRVN_SetTHCTarget('x')", true, "", {"CRVN_SetTHCTarget" + kSE + "THC Target invalide"}},
+    {"CRVN_SetTHCTarget(500)", false, "", {"CRVN_SetTHCTarget" + kSE + "Erreur traitement CRVN_SetTHCTarget"}},
+    {"CRVN_SetTHCState(1)", true, "", {kSM + "Etat THC invalide"}},
+    {"CRVN_SetTHCState(true, true)", true, "", {}},
+    {"CRVN_SetOverrideStateBuf('x')", true, "", {"CRVN_SetOverrideStateBuf" + kSE + "Override state invalide"}},
+    {"CRVN_SetOverrideStateBuf(1)", false, "",
+     {"CRVN_SetOverrideStateBuf" + kSE + "Erreur traitement CRVN_SetOverrideStateBuf"}},
+    {"CRVN_SlowStopAllAndClear()", false, "", {}},
+    {"CRVN_LockBoard()", false, "", {"CRVN_LockBoard" + kSE + "Erreur traitement CRVN_LockBoard"}},
+    {"CRVN_LockBoard()", true, "", {}},
     // Axis lock
     {"CRVN_LockAxis('x')", false, "", {"CRVN_LockAxis" + kSE + "Num\xE9ro d'axe \xE0 v\xE9rouiller invalide"}},
     {"CRVN_LockAxis(3) return CRVN_EventProcessing()", false, "13107", {}},
@@ -83,12 +145,50 @@ TEST_F(ScriptFunctionsTest, ArgumentsBoxesAndResults) {
   for (const CallRow& row : kCalls) {
     ui_.clear();
     _CRVN_SetSimulationMode(row.simulate ? 1 : 0);
+    Connected.store(row.connected ? 1 : 0);
     EXPECT_EQ(run(script::MainScriptState(), row.code), row.results) << row.code;
     EXPECT_EQ(box_texts(), row.boxes) << row.code;
+    EXPECT_EQ(ui_.beeps(), row.beeps) << row.code;
     EXPECT_EQ(ScriptCallDepth.load(), 0) << row.code;
   }
+  Connected.store(0);
   // The last CRVN_LockAxis locked X and Y.
   EXPECT_EQ(AxisEnableMask.load(), ~3u);
+}
+
+TEST_F(ScriptFunctionsTest, EveryFunctionIsRegisteredInBothStates) {
+  const std::string names =
+      "'CRVN_SetOutputAll', 'CRVN_GetOutputAll', 'CRVN_SetOutput', 'CRVN_GetInput', 'CRVN_GetAnalog',"
+      "'CRVN_SetAnalog', 'CRVN_WaitBuf', 'CRVN_WaitInputStateBuf', 'CRVN_MoveProfileAbsBuf',"
+      "'CRVN_MoveSpeedAbsLocalBuf', 'CRVN_WriteParameter', 'CRVN_ReadParameter', 'CRVN_GetBoardStatus',"
+      "'CRVN_Probe', 'CRVN_Unfreeze', 'CRVN_FreezeBuf', 'CRVN_FlushLocalBuf', 'CRVN_SetTHCTarget',"
+      "'CRVN_SetTHCState', 'CRVN_SetOverrideStateBuf', 'CRVN_SetOverrideValue', 'CRVN_ErrorReset',"
+      "'CRVN_SlowStopAllAndClear', 'CRVN_LockBoard', 'CRVN_LockAxis', 'CRVN_SetOffset', 'CRVN_ResetOffset',"
+      "'MessageBox', 'GetConfirmation', 'SetStatus', 'PlasmaSettingDlg', 'OxySettingDlg', 'CRVN_Parameters',"
+      "'CRVN_DialogParameters', 'ShowTHCStatus', 'HideTHCStatus', 'CRVN_EventProcessing', 'CRVN_GetZParams',"
+      "'CRVN_SetCuttingSpeed', 'CRVN_GetTickCount'";
+  const std::string count = "local n = 0 for _, f in ipairs({" + names +
+                            "}) do if type(_G[f]) == 'function' then n = n + 1 end end return n";
+  EXPECT_EQ(run(script::MainScriptState(), count), "40");
+  EXPECT_EQ(run(script::TimerScriptState(), count), "40");
+}
+
+TEST_F(ScriptFunctionsTest, BufferedAndDirectWritesAndOffsetsAsTraced) {
+  _CRVN_SetSimulationMode(1);
+  lua_State* L = script::MainScriptState();
+  run(L, "CRVN_SetAnalog(1, 512, 0) CRVN_SetAnalog(1, 512, 1)");
+  EXPECT_TRUE(TraceCapture::contains("SetAnalog N\xB0" "1 to 512"));
+  EXPECT_TRUE(TraceCapture::contains("SetAnalogBuf N\xB0" "1 to 512"));
+  run(L, "CRVN_SetOffset(5)");
+  EXPECT_TRUE(TraceCapture::contains("SetOffset 5 0 0 0 0"));
+  EXPECT_EQ((std::vector<int32_t>{AxisOffsets[0], AxisOffsets[1], AxisOffsets[2], AxisOffsets[3], AxisOffsets[4]}),
+            (std::vector<int32_t>{5, 0, 0, 0, 0}));
+  run(L, "CRVN_SetOffset('a', 1.5, {}, -2.5, 7)");
+  EXPECT_EQ((std::vector<int32_t>{AxisOffsets[0], AxisOffsets[1], AxisOffsets[2], AxisOffsets[3], AxisOffsets[4]}),
+            (std::vector<int32_t>{0, 2, 0, -2, 7}));
+  run(L, "CRVN_ResetOffset()");
+  EXPECT_TRUE(TraceCapture::contains("Reset Axis offset"));
+  EXPECT_EQ(AxisOffsets[4].load(), 0);
 }
 
 TEST_F(ScriptFunctionsTest, GetConfirmationAsksYesOrNo) {
