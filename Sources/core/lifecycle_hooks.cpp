@@ -4,6 +4,7 @@
 #include "core/lifecycle_hooks.h"
 
 #include "core/board_link.h"
+#include "core/lookahead.h"
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
 #include "crvn2/commands.h"
@@ -35,8 +36,8 @@ bool is_connected() { return connected(); }
 
 LifecycleHooks default_lifecycle_hooks() {
   LifecycleHooks h;
-  h.reset_motion_state = nullptr;  // motion: look-ahead state and ResetOffset
-  h.set_lookahead_time = nullptr;  // motion: Lookaheadtime
+  h.reset_motion_state = &reset_motion_state;
+  h.set_lookahead_time = &set_lookahead_time;
   h.set_verbose_mode = &_CRVN_SetVerboseMode;
   h.monitor_pass = nullptr;  // status-monitor windows: one refresh pass
   h.start_scripts = &script::ScriptStartup;

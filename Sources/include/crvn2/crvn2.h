@@ -2,4 +2,5 @@
    the board's USB transport. */
 #pragma once
 #include "crvn2/commands.h"
+#include "crvn2/motion.h"
 #include "crvn2/mpusb.h"

@@ -28,7 +28,7 @@ std::vector<uint8_t> FieldReader::bytes(const char* name, size_t n) {
   return out;
 }
 
-uint32_t FieldReader::read(const char* name, unsigned width) {
+uint32_t FieldReader::read(const char* name, unsigned width, bool is_signed) {
   uint32_t v = 0;
   if (pos_ + width > size_) {
     ok_ = false;
@@ -39,7 +39,10 @@ uint32_t FieldReader::read(const char* name, unsigned width) {
   }
   char text[48];
   const bool hex = std::strcmp(name, "mask") == 0 || std::strcmp(name, "bits") == 0;
-  std::snprintf(text, sizeof text, hex ? " %s=0x%X" : " %s=%u", name, v);
+  if (is_signed)
+    std::snprintf(text, sizeof text, " %s=%d", name, static_cast<int>(v));
+  else
+    std::snprintf(text, sizeof text, hex ? " %s=0x%X" : " %s=%u", name, v);
   fields_ += text;
   return v;
 }
@@ -184,7 +187,7 @@ uint32_t BoardModel::read_status_word() {
   } else if (write_failed_) {
     s |= kStsEEWriteError;
   }
-  return s;
+  return motion_status_read(state_, s);
 }
 
 int BoardModel::status_reads() const {

@@ -5,7 +5,8 @@
 namespace emu {
 
 std::vector<CommandTable> all_command_tables() {
-  return {status_command_table(), io_command_table(), console_command_table()};
+  return {status_command_table(), io_command_table(), console_command_table(), motion_command_table(),
+          immediate_command_table()};
 }
 
 }  // namespace emu

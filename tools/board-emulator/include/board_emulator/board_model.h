@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "board_emulator/command_processor.h"
+#include "board_emulator/motion_state.h"
 
 namespace emu {
 
@@ -72,6 +73,7 @@ struct BoardState {
   bool fast_usb = false;
   bool boot_loader = false;
   uint32_t boot_loader_value = 0;
+  MotionState motion;               // motion buffer, freeze, homing, probing (motion_state.h)
 };
 
 // Reply faults, applied to the next replies (see inject()).
@@ -92,6 +94,8 @@ class FieldReader {
   uint32_t u16(const char* name) { return read(name, 2); }
   uint32_t u24(const char* name) { return read(name, 3); }
   uint32_t u32(const char* name) { return read(name, 4); }
+  // A 32-bit field logged as a signed value (positions, distances).
+  int32_t i32(const char* name) { return static_cast<int32_t>(read(name, 4, true)); }
   // n raw bytes, logged as hexadecimal.
   std::vector<uint8_t> bytes(const char* name, size_t n);
   bool ok() const { return ok_; }
@@ -99,7 +103,7 @@ class FieldReader {
   const std::string& fields() const { return fields_; }
 
  private:
-  uint32_t read(const char* name, unsigned width);
+  uint32_t read(const char* name, unsigned width, bool is_signed = false);
   const uint8_t* data_;
   size_t size_;
   size_t pos_ = 0;
@@ -210,5 +214,7 @@ std::vector<CommandTable> all_command_tables();
 CommandTable status_command_table();    // connection, status, system information
 CommandTable io_command_table();        // outputs, inputs, analog, user memory, EEPROM, parameters
 CommandTable console_command_table();   // console, user bits, SPI, pulses, boot loader
+CommandTable motion_command_table();    // buffered moves, ramps, arc and other buffered commands
+CommandTable immediate_command_table(); // positions, homing, THC, freeze, immediate moves, probe, stops
 
 }  // namespace emu

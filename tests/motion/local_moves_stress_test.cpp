@@ -1,0 +1,57 @@
+// Local moves from one thread against status queries from another: every
+// move reaches the board exactly once, no packet is cut or interleaved,
+// and every query gets its own reply.
+#include <atomic>
+#include <thread>
+
+#include "motion_fixture.h"
+
+namespace crvn::testing {
+namespace {
+
+class LocalMovesStressTest : public MotionTest {};
+
+TEST_F(LocalMovesStressTest, EveryLocalMoveIsCountedOnceAgainstConcurrentQueries) {
+  TraceCapture::get().stop();
+  constexpr int kMoves = 1500;
+  constexpr int kQueries = 300;
+  std::atomic<int> move_failures{0}, query_failures{0};
+
+  std::thread mover([&] {
+    for (int i = 0; i < kMoves; ++i) {
+      // One, two or three axes: packets of different lengths meet the threshold.
+      const int n = i % 3;
+      if (_CRVN_MoveSpeedRelLocalBuf(100, 1, n >= 1 ? 2 : 0, n >= 2 ? 3 : 0, 0, 0, nullptr) != 1) ++move_failures;
+    }
+  });
+  std::thread querier([&] {
+    for (int i = 0; i < kQueries; ++i) {
+      int32_t v[6] = {};
+      if (_CRVN_GetBoardStatus(0x1F, v) != 1) ++query_failures;
+    }
+  });
+  mover.join();
+  querier.join();
+  ASSERT_EQ(_CRVN_FlushLocalBuf(), 1);
+
+  EXPECT_EQ(move_failures.load(), 0);
+  EXPECT_EQ(query_failures.load(), 0);
+  const emu::MotionState m = motion();
+  EXPECT_EQ(m.received.at(1), kMoves);
+  EXPECT_EQ(model_.interleaved(), 0);
+  model_.update([](emu::BoardState& s) { emu::drain_motion_queue(s); });
+  const emu::BoardState s = model_.state();
+  int y = 0, z = 0;
+  for (int i = 0; i < kMoves; ++i) {
+    y += i % 3 >= 1 ? 2 : 0;
+    z += i % 3 >= 2 ? 3 : 0;
+  }
+  EXPECT_EQ(s.position[0], kMoves);
+  EXPECT_EQ(s.position[1], y);
+  EXPECT_EQ(s.position[2], z);
+  for (const Bytes& w : board_->writes()) EXPECT_LE(w.size(), 64u);
+  for (const std::string& line : model_.log()) ASSERT_EQ(line.find('!'), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace crvn::testing
