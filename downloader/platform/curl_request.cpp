@@ -60,6 +60,7 @@ CurlRequest::CurlRequest(std::shared_ptr<CurlSessionCore> core,
       head_(head) {
   multi_ = curl_multi_init();
   easy_ = curl_easy_init();
+  body_.reserve(kBodyBufferLimit + kReceiveBufferBytes);
   if (multi_) core_->register_multi(multi_);
 }
 
@@ -271,9 +272,6 @@ bool CurlRequest::read(void* buffer, uint32_t size, uint32_t* read) {
     if (body_head_ == body_.size()) {
       body_.clear();
       body_head_ = 0;
-    } else if (body_head_ >= kBodyBufferLimit / 2) {
-      body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(body_head_));
-      body_head_ = 0;
     }
     if (paused_ && body_size() < kBodyBufferLimit) {
       paused_ = false;
@@ -358,8 +356,10 @@ size_t CurlRequest::body_data(const char* data, size_t length) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;
   }
-  if (body_head_ > 0 && body_head_ == body_.size()) {
-    body_.clear();
+  if (body_head_ > 0 && body_.size() + length > body_.capacity()) {
+    // Move the unread rest to the front rather than grow: the reader keeps
+    // up, so the rest is short.
+    body_.erase(body_.begin(), body_.begin() + static_cast<std::ptrdiff_t>(body_head_));
     body_head_ = 0;
   }
   body_.insert(body_.end(), data, data + length);

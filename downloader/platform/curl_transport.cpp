@@ -1,5 +1,6 @@
 // The libcurl transport: sessions and connections and the session core's
 // cancel.
+#include <csignal>
 #include <chrono>
 #include <mutex>
 
@@ -115,7 +116,15 @@ class CurlSession final : public HttpTransportSession {
 
 class CurlTransport final : public HttpTransport {
  public:
-  CurlTransport() { initialised_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; }
+  CurlTransport() {
+    initialised_ = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    // TLS writes to a peer that has gone raise SIGPIPE, which would end the
+    // program; a failed write is an error like any other. A handler the
+    // program installed itself is left alone.
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+      std::signal(SIGPIPE, SIG_IGN);
+  }
 
   std::unique_ptr<HttpTransportSession> open_session(const std::string& user_agent) override {
     if (!initialised_) {

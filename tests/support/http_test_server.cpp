@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -237,6 +238,7 @@ struct HttpTestServer::Connection {
 };
 
 HttpTestServer::HttpTestServer() {
+  std::signal(SIGPIPE, SIG_IGN);  // TLS writes to a client that has gone
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (listener_ < 0) throw std::runtime_error("test server: socket");
   int one = 1;
