@@ -1,10 +1,16 @@
 // The cutting-process sequence: step results and their end states, trace
 // lines and boxes, one worker per announced step, the break and its waits,
 // the lock waits that fail, and the small value exports.
+#include <algorithm>
+#include <fstream>
 #include <future>
+#include <iterator>
+
+#include "board_emulator/board_model.h"
 
 #include "crvn2/events.h"
 #include "script/cutting_events_state.h"
+#include "emulated_boards.h"
 #include "script_fixture.h"
 
 namespace crvn::testing {
@@ -199,6 +205,51 @@ TEST_F(CuttingEventsTest, ValueExportsTraceTheirValues) {
   EXPECT_TRUE(TraceCapture::contains("CRVN_GetCuttingSpeed = 1234mm/mn"));
   EXPECT_EQ(_CRVN_SetLanguage(), 0);
   EXPECT_EQ(run_main("return CRVN_EventProcessing()"), "65535");
+}
+
+// The sample scripts of examples/scripts drive an emulated board through
+// the whole sequence, the timer script polling it meanwhile.
+TEST_F(CuttingEventsTest, TheSampleSequenceMovesTheEmulatedBoard) {
+  for (const char* name : {"CRVN2DLLScript.lua", "CRVN2DLLScriptTimer.lua"}) {
+    std::ifstream in(std::string(CRVN2_EXAMPLE_SCRIPTS) + "/" + name, std::ios::binary);
+    ASSERT_TRUE(in) << name;
+    write_file(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+  }
+  emu::BoardModel model;  // outlives the board that calls it
+  EmulatedBoards boards;
+  boards.add("board0", &model);
+  load(5);
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  // The board runs one buffered command per status read: read until the
+  // buffer reports empty.
+  auto position = [&] {
+    int32_t status = 0;
+    for (int i = 0; i < 100 && !(status & 0x20); ++i) _CRVN_GetBoardStatus(1, &status);
+    const emu::BoardState st = model.state();
+    return std::vector<int32_t>{st.position[0], st.position[1], st.position[2]};
+  };
+  for (int32_t step = 1; step <= 8; ++step) {
+    announce(step);
+    EXPECT_EQ(_CRVN_EventProcessing(), 0) << step << ": " << (box_texts().empty() ? "" : box_texts()[0]);
+    if (step == 5) {
+      EXPECT_EQ(position(), (std::vector<int32_t>{5000, 3500, -400}));
+    }
+  }
+  EXPECT_EQ(position(), (std::vector<int32_t>{0, 0, 0}));
+  EXPECT_EQ(_CRVN_GetCuttingSpeed(), 1800);
+  announce(0xFFFF);
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+  auto count = [&](const std::string& name) {
+    const auto log = model.log();
+    return std::count_if(log.begin(), log.end(),
+                         [&](const std::string& l) { return l.rfind(name + " ", 0) == 0 || l == name; });
+  };
+  // The board's thread takes the last writes in on its own time.
+  EXPECT_TRUE(eventually([&] { return count("SlowStopAllAndClear") == 1; }));
+  EXPECT_EQ(count("MoveProfileAbsBuf"), 6);
+  EXPECT_GE(count("SetOutputBuf"), 3);
+  EXPECT_NE(script::ScriptStatusText(), "");
+  EXPECT_EQ(_CRVN_Disconnect(), 1);
 }
 
 }  // namespace
