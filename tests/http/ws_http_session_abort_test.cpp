@@ -2,6 +2,11 @@
 // reading its progress while it runs.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 
@@ -77,6 +82,31 @@ TEST_F(AbortTest, AbortDuringTheReadReturnsWithoutCompleting) {
   server_.set_scenario("/f", "size=100000");
   EXPECT_EQ(0, submit(session, server_.url("/f")));
   EXPECT_TRUE(read_file(target()) == pattern_payload(100000));
+}
+
+TEST_F(AbortTest, AbortDuringTheTlsHandshakeEndsTheSend) {
+  // A listener that never accepts: the connection is made by the kernel,
+  // the handshake gets no answer.
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address));
+  ASSERT_EQ(0, ::listen(listener, 4));
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  WsHttpSession session;
+  int32_t result = 0;
+  std::thread worker([&] {
+    result = submit(session, "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/f");
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Stopwatch watch;
+  session.Abort();
+  worker.join();
+  EXPECT_LT(watch.ms(), 2000);
+  EXPECT_EQ(WsErrorSendFailed, result);
+  ::close(listener);
 }
 
 class WaitingPrompt : public dl::platform::ProxyCredentialPrompt {

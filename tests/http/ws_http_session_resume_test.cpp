@@ -127,6 +127,23 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"PartialContentWithoutLength", "etag=\"v1\" chunked", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(ResumeTest, ResumeThroughARedirectKeepsTheRange) {
+  server_.set_scenario("/file.bin",
+                       Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
+  EXPECT_EQ(WsErrorConnection, submit(session_, url()));
+  const uint64_t held = progress_of(session_).bytesReceived;
+  server_.set_scenario("/file.bin", "status=302 location=/mirror/file.bin");
+  server_.set_scenario("/mirror/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\""));
+  server_.clear_requests();
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  auto requests = server_.requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ("/mirror/file.bin", requests[1].path);
+  EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[1].header("Range"));
+  EXPECT_EQ(206, requests[1].answered);
+}
+
 TEST_F(ResumeTest, RangeNotSatisfiableForTheHeldSizeIsComplete) {
   // The first attempt is cut short of an announced length the file never
   // had; the held bytes are then the whole file.

@@ -122,6 +122,16 @@ TEST_F(SessionTest, UntrustedOrWrongCertificatesAndDowngradesFailTheSend) {
   EXPECT_EQ(0u, plain.request_count());
 }
 
+TEST_F(SessionTest, ARefusedConnectionShowsAsASendFailure) {
+  uint16_t port;
+  {
+    HttpTestServer gone;
+    port = gone.port();
+  }
+  WsHttpSession session;
+  EXPECT_EQ(WsErrorSendFailed, submit(session, "http://127.0.0.1:" + std::to_string(port) + "/f"));
+}
+
 TEST_F(SessionTest, MalformedUrlsDoNotCrack) {
   WsHttpSession session;
   EXPECT_EQ(WsErrorInvalidUrl, submit(session, "ftp://example.com/file"));
@@ -294,6 +304,24 @@ TEST_F(ScriptedSessionTest, ReadFailuresInsideTheTransportRangeAreConnectionErro
     EXPECT_EQ(row.expected, submit(session, "http://h/f", &response));
     EXPECT_EQ(4u, progress_of(session).bytesReceived);
   }
+}
+
+TEST_F(ScriptedSessionTest, ReceivingTimeAddsUpOverEverySubmit) {
+  uint32_t tick = 5000;
+  session_.SetTickSource([&tick] { return tick += 100; });
+  FakeAnswer answer;
+  answer.body = std::string(40000, 'b');  // three chunks
+  answer.headers.emplace_back("Content-Length", "40000");
+  fake_.script = {answer};
+  ASSERT_EQ(0, submit(session_, "http://h/f"));
+  WsDownloadProgress p = progress_of(session_);
+  EXPECT_EQ(300u, p.elapsedMs);
+  EXPECT_EQ(40000u, p.bytesReceived);
+  EXPECT_DOUBLE_EQ(7232.0 / 100, p.chunkRate);
+  EXPECT_DOUBLE_EQ(40000.0 / 0.3, p.averageRate);
+  ASSERT_EQ(0, submit(session_, "http://h/f"));  // the count goes on from the held bytes
+  EXPECT_EQ(600u, progress_of(session_).elapsedMs);
+  EXPECT_EQ(80000u, progress_of(session_).bytesReceived);
 }
 
 }  // namespace
