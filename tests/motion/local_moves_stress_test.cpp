@@ -53,5 +53,33 @@ TEST_F(LocalMovesStressTest, EveryLocalMoveIsCountedOnceAgainstConcurrentQueries
   for (const std::string& line : model_.log()) ASSERT_EQ(line.find('!'), std::string::npos) << line;
 }
 
+TEST_F(LocalMovesStressTest, SpeedMovesFromTwoThreadsReleaseAFrozenBufferOnce) {
+  TraceCapture::get().stop();
+  set_lookahead_time(20.0f);
+  ASSERT_EQ(_CRVN_FreezeBuf(), 1);
+  constexpr int kPerThread = 60;
+  auto moves = [](bool local) {
+    for (int i = 0; i < kPerThread; ++i) {
+      // 1.0 each: the threshold is crossed while both threads are queueing.
+      if (local)
+        _CRVN_MoveSpeedRelLocalBuf(1000, 1000, 0, 0, 0, 0, nullptr);
+      else
+        _CRVN_MoveSpeedRelBuf(1000, 0, 1000, 0, 0, 0, nullptr);
+    }
+  };
+  std::thread a(moves, true), b(moves, false);
+  a.join();
+  b.join();
+  ASSERT_EQ(_CRVN_FlushLocalBuf(), 1);
+  EXPECT_EQ(Frozen.load(), 0);
+  const emu::MotionState m = motion();
+  EXPECT_EQ(m.received.at(1), 2 * kPerThread);
+  EXPECT_EQ(m.received.at(56), 1);
+  ASSERT_EQ(m.freeze_events.size(), 2u);
+  EXPECT_FALSE(m.freeze_events[1].frozen);
+  EXPECT_GE(lookahead_accumulator(), 20.0f);
+  EXPECT_EQ(model_.interleaved(), 0);
+}
+
 }  // namespace
 }  // namespace crvn::testing
