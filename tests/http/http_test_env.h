@@ -37,6 +37,10 @@ class HttpEnvironment {
   void use_proxy(uint16_t port) {
     home_.set("http_proxy", "http://127.0.0.1:" + std::to_string(port));
   }
+  // Sends https requests through a CONNECT tunnel of the proxy at port.
+  void use_https_proxy(uint16_t port) {
+    home_.set("https_proxy", "http://127.0.0.1:" + std::to_string(port));
+  }
 
  private:
   dltest::TestHome home_;

@@ -207,6 +207,30 @@ TEST_F(SessionProxyTest, CredentialsFromThePromptFetchTheFile) {
   EXPECT_EQ(std::string::npos, log.find("s3cret"));
 }
 
+TEST_F(SessionProxyTest, HttpsThroughAnAuthenticatingTunnel) {
+  HttpTestServer origin(shared_pki(), TestCert::kGood);
+  origin.set_scenario("/file.bin", "size=70000");
+  env_.use_https_proxy(proxy_.port());
+  {
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    EXPECT_EQ(WsErrorProxyAuthentication, submit(session, origin.url("/file.bin")));
+    EXPECT_FALSE(std::filesystem::exists(target()));
+  }
+  dl::platform::set_proxy_credential_prompt(std::make_shared<GivingPrompt>());
+  proxy_.clear_requests();
+  WsHttpSession session;
+  session.SetStreamToFile(true, target());
+  ASSERT_EQ(0, submit(session, origin.url("/file.bin")));
+  EXPECT_TRUE(read_file(target()) == pattern_payload(70000));
+  auto requests = proxy_.requests();
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ("CONNECT", requests[0].method);
+  EXPECT_EQ(407, requests[0].answered);
+  EXPECT_EQ("Basic YWxpY2U6czNjcmV0", requests[1].header("Proxy-Authorization"));
+  EXPECT_EQ(1u, origin.request_count());
+}
+
 // ---- scripted transport ------------------------------------------------------------
 
 class ScriptedVersion : public WsIeVersionProvider {

@@ -381,6 +381,49 @@ void HttpTestServer::serve(int fd) {
   ::close(fd);
 }
 
+// A CONNECT tunnel, to loopback targets only: relays bytes both ways until
+// either side closes or the server stops.
+void HttpTestServer::tunnel(Connection& c, RecordedRequest& request, const std::string& pending) {
+  size_t colon = request.target.rfind(':');
+  int port = colon == std::string::npos ? 0 : std::atoi(request.target.c_str() + colon + 1);
+  std::string host = request.target.substr(0, colon);
+  int target = -1;
+  if ((host == "127.0.0.1" || host == "localhost") && port > 0 && port < 65536) {
+    target = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    if (::connect(target, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(target);
+      target = -1;
+    }
+  }
+  request.answered = target >= 0 ? 200 : 502;
+  record(request);
+  if (target < 0) {
+    c.write_all("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+    return;
+  }
+  if (c.write_all("HTTP/1.1 200 Connection established\r\n\r\n") &&
+      (pending.empty() || ::send(target, pending.data(), pending.size(), MSG_NOSIGNAL) >= 0)) {
+    char buffer[16384];
+    while (!stopping_.load()) {
+      pollfd fds[2] = {{c.fd, POLLIN, 0}, {target, POLLIN, 0}};
+      if (::poll(fds, 2, kPollMs) < 0) break;
+      if (fds[0].revents) {
+        ssize_t n = ::recv(c.fd, buffer, sizeof buffer, 0);
+        if (n <= 0 || ::send(target, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) < 0) break;
+      }
+      if (fds[1].revents) {
+        ssize_t n = ::recv(target, buffer, sizeof buffer, 0);
+        if (n <= 0 || !c.write_all(buffer, static_cast<size_t>(n))) break;
+      }
+    }
+  }
+  ::close(target);
+}
+
 // Answers one request; false when the connection is to end.
 bool HttpTestServer::serve_one(Connection& c, std::string& pending) {
   size_t end;
@@ -439,9 +482,7 @@ bool HttpTestServer::serve_one(Connection& c, std::string& pending) {
     return c.write_all(answer) && request.method != "CONNECT";
   }
   if (request.method == "CONNECT") {
-    request.answered = 501;
-    record(request);
-    c.write_all("HTTP/1.1 501 Not Implemented\r\nContent-Length: 0\r\n\r\n");
+    tunnel(c, request, pending);
     return false;
   }
 

@@ -2,7 +2,8 @@
 // answering each path by its Scenario (ranges, 200 in place of 206, 416, no
 // length, chunked, truncated, drop or stall at byte N, throttle, any
 // status, redirects), acting as a proxy that asks for credentials for
-// requests in absolute form, and answering the closing report's endpoint
+// requests in absolute form (and tunnelling CONNECT to loopback ports), and
+// answering the closing report's endpoint
 // "/cgi-bin/redirect.cgi" with "OK". It records every request, raw bytes
 // included. Paths are matched without their query.
 #pragma once
@@ -75,6 +76,7 @@ class HttpTestServer {
   void accept_loop();
   void serve(int fd);
   bool serve_one(Connection& connection, std::string& pending);
+  void tunnel(Connection& connection, RecordedRequest& request, const std::string& pending);
   Scenario scenario_for(const std::string& path) const;
   void record(const RecordedRequest& request);
 
