@@ -219,7 +219,11 @@ class ServingUi : public ScriptUi {
  public:
   int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) override {
     ScriptUi::message_box(text, caption, flags);
-    std::packaged_task<HookOutcome()> serve([] { return hook_host().write_parameter(9, 1).outcome; });
+    std::packaged_task<HookOutcome()> serve([] {
+      const HookOutcome outcome = hook_host().write_parameter(9, 1).outcome;
+      _CRVN_WriteParameter(9, 1, 0, 0);  // the board call a window makes meanwhile
+      return outcome;
+    });
     auto outcome = serve.get_future();
     std::thread ui_thread([&] {
       set_ui_thread(std::this_thread::get_id());
@@ -238,6 +242,7 @@ class ServingUi : public ScriptUi {
 TEST_F(HookTest, TheUiThreadServingTheLockHolderSkipsItsHooksInsteadOfWaiting) {
   ServingUi serving;
   platform::set_ui(&serving);
+  _CRVN_SetSimulationMode(1);
   script::SetScriptLockWaitsForTests(4000, 0);
   // The box of a script function of an event step, running under the lock.
   InEvent.store(true);
@@ -246,6 +251,7 @@ TEST_F(HookTest, TheUiThreadServingTheLockHolderSkipsItsHooksInsteadOfWaiting) {
   platform::set_ui(&ui_);
   EXPECT_TRUE(serving.served_in_time.load());
   EXPECT_EQ(serving.served.load(), HookOutcome::kBusy);
+  EXPECT_TRUE(TraceCapture::contains("******** LUA BUSY. OVERWRITE PARAMETER SKIPED *******"));
   // The same thread outside such a request waits and runs the hook as usual.
   EXPECT_EQ(hook_host().write_parameter(9, 1).outcome, HookOutcome::kRan);
 }
