@@ -149,6 +149,7 @@ void WsHttpSession::Close(int32_t status) {
 
 void WsHttpSession::Submit(const WsString& url, WsString& response) {
   WsLogTagScope tag("WsHttpSession::Submit");
+  answerWithoutBody_ = false;
   Close(WsStatusSubmitting);
   SetStatus(WsStatusSubmitting);
   LibraryLog("\t[Submit]: Opening the session...");

@@ -4,8 +4,19 @@
 #include "platform/http_headers.h"
 
 namespace {
+
 constexpr size_t kMaxValidator = 512;
+
+// A validator goes back to the server in a header line of its own: it must
+// be short and hold no control character.
+bool Sendable(const WsString* text) {
+  if (!text || text->empty() || text->size() > kMaxValidator) return false;
+  for (unsigned char c : *text)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
 }
+
+}  // namespace
 
 WsRangeAnswer JudgeRangedAnswer(uint32_t status, const WsString* contentRange, bool lengthPresent,
                                 uint64_t length, uint64_t held) {
@@ -34,9 +45,7 @@ WsRangeAnswer JudgeRangedAnswer(uint32_t status, const WsString* contentRange, b
 
 WsString SelectValidator(const WsString* etag, const WsString* lastModified) {
   // A weak tag may not serve If-Range: the server would compare it strongly.
-  if (etag && !etag->empty() && etag->compare(0, 2, "W/") != 0 && etag->size() <= kMaxValidator)
-    return *etag;
-  if (lastModified && !lastModified->empty() && lastModified->size() <= kMaxValidator)
-    return *lastModified;
+  if (Sendable(etag) && etag->compare(0, 2, "W/") != 0) return *etag;
+  if (Sendable(lastModified)) return *lastModified;
   return WsString();
 }

@@ -29,5 +29,6 @@ WsRangeAnswer JudgeRangedAnswer(uint32_t status, const WsString* contentRange, b
                                 uint64_t length, uint64_t held);
 
 // The validator to keep for If-Range: a strong ETag, else Last-Modified,
-// else empty. Texts longer than 512 bytes are not kept.
+// else empty. Texts longer than 512 bytes or holding a control character
+// are not kept.
 WsString SelectValidator(const WsString* etag, const WsString* lastModified);

@@ -103,6 +103,8 @@ TEST(RangedAnswer, ValidatorPrefersAStrongTag) {
   EXPECT_EQ("", SelectValidator(nullptr, nullptr));
   WsString huge(std::string(600, 'x'));
   EXPECT_EQ("", SelectValidator(&huge, nullptr));
+  WsString control = "\"a\x01b\"";
+  EXPECT_EQ(date, SelectValidator(&control, &date));
 }
 
 }  // namespace
