@@ -1,7 +1,9 @@
-// Local moves from one thread against status queries from another: every
-// move reaches the board exactly once, no packet is cut or interleaved,
-// and every query gets its own reply.
+// Motion commands against other threads: local moves against status
+// queries (every move reaches the board exactly once, no packet is cut or
+// interleaved, every query gets its own reply), speed moves from two
+// threads against one frozen buffer, and a board mutex held elsewhere.
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include "motion_fixture.h"
@@ -79,6 +81,33 @@ TEST_F(LocalMovesStressTest, SpeedMovesFromTwoThreadsReleaseAFrozenBufferOnce) {
   EXPECT_FALSE(m.freeze_events[1].frozen);
   EXPECT_GE(lookahead_accumulator(), 20.0f);
   EXPECT_EQ(model_.interleaved(), 0);
+}
+
+TEST_F(LocalMovesStressTest, BoardMutexHeldElsewhereFailsTheMoveAfterItsFigure) {
+  std::promise<void> held, done;
+  std::thread holder([&] {
+    BoardMutexLock lock(platform::kInfinite);
+    held.set_value();
+    done.get_future().wait();
+  });
+  held.get_future().wait();
+  int32_t use = -1;
+  // Relative moves report their figure before the mutex wait; absolute
+  // moves only once they hold it.
+  EXPECT_EQ(_CRVN_MoveSpeedRelBuf(100, 1, 1, 0, 0, 0, &use), 0);
+  EXPECT_EQ(use, 6);
+  use = -1;
+  EXPECT_EQ(_CRVN_MoveSpeedRelLocalBuf(100, 1, 0, 0, 0, 0, &use), 0);
+  EXPECT_EQ(use, 4);
+  use = -1;
+  EXPECT_EQ(_CRVN_MoveSpeedAbsBuf(0x01, 100, 1, 0, 0, 0, 0, &use), 0);
+  EXPECT_EQ(use, -1);
+  EXPECT_EQ(_CRVN_SlowStopAllAndClear(), 0);
+  EXPECT_EQ(motion_hooks_.slow_stops, 0);
+  done.set_value();
+  holder.join();
+  EXPECT_TRUE(nothing_written());
+  EXPECT_FALSE(command_packet().pending());
 }
 
 }  // namespace
