@@ -58,4 +58,79 @@ echo "build finished"
 )
 
 # ---- Download program -------------------------------------------------------
-# (its part of the main job goes here)
+# A local file server (python3 -m http.server on 127.0.0.1) serves a generated
+# file. Downloader runs once (offscreen when there is no display) with its
+# download URL and report host pointed at that server through
+# KV_DOWNLOADER_URL and KV_DOWNLOADER_REPORT_HOST, two variables that exist
+# for this demo and the tests. Its per-download record is seeded with a
+# target on the demo's Desktop, so no Save-As dialog is needed; once the file
+# has arrived, the run is ended the way the end of a desktop session ends it
+# (SIGTERM), and the file is compared with the served one.
+(
+  set -euo pipefail
+  build="$PWD/build/release"
+  demo_dir="$(mktemp -d "${TMPDIR:-/tmp}/downloader-demo.XXXXXX")"
+  server_pid=""
+  program_pid=""
+  stop_all() {
+    for pid in $program_pid $server_pid; do
+      kill "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
+    program_pid=""
+    server_pid=""
+  }
+  trap 'stop_all; rm -rf "$demo_dir"' EXIT
+  mkdir -p "$demo_dir/www" "$demo_dir/home/Desktop" "$demo_dir/settings"
+  head -c 16777216 /dev/urandom >"$demo_dir/www/CorvaneSetup.exe"
+
+  port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+  python3 -m http.server "$port" --bind 127.0.0.1 --directory "$demo_dir/www" >"$demo_dir/server.log" 2>&1 &
+  server_pid=$!
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://127.0.0.1:$port/" && break
+    sleep 0.05
+  done
+
+  export HOME="$demo_dir/home"
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share"
+  export DOWNLOADER_USER_SETTINGS="$demo_dir/settings/user.reg"
+  export DOWNLOADER_MACHINE_SETTINGS="$demo_dir/settings/machine.reg"
+  if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then export QT_QPA_PLATFORM=offscreen; fi
+  export KV_DOWNLOADER_URL="http://127.0.0.1:$port/CorvaneSetup.exe"
+  export KV_DOWNLOADER_REPORT_HOST="127.0.0.1:$port"
+
+  # The stored target (the settings store's text form: a string value is
+  # type 1 and its bytes in hexadecimal, with the terminating zero).
+  target="$HOME/Desktop/CorvaneSetup.exe"
+  : >"$target"
+  hex="$(printf '%s' "$target" | od -An -v -tx1 | tr -d ' \n')"
+  printf 'WsSettings 1\n[SOFTWARE\\Vantorel\\KV Downloader\\Downloader]\nlocation=1:%s00\n' "$hex" \
+    >"$DOWNLOADER_USER_SETTINGS"
+
+  expected="$(stat -c %s "$demo_dir/www/CorvaneSetup.exe")"
+  echo "downloading $KV_DOWNLOADER_URL ($expected bytes) into $target"
+  "$build/downloader/Downloader" >"$demo_dir/downloader.log" 2>&1 &
+  program_pid=$!
+  for _ in $(seq 1200); do
+    [ "$(stat -c %s "$target")" -ge "$expected" ] && break
+    kill -0 "$program_pid" 2>/dev/null || { echo "Downloader ended early" >&2; cat "$demo_dir/downloader.log" >&2; exit 1; }
+    sleep 0.05
+  done
+  sleep 2.5  # the dialog's next polls see the end of the transfer
+  kill -TERM "$program_pid"
+  status=0
+  wait "$program_pid" || status=$?
+  program_pid=""
+  echo "Downloader ended with status $status"
+  sha256sum "$demo_dir/www/CorvaneSetup.exe" "$target" | sed "s|$demo_dir/||"
+  if cmp -s "$demo_dir/www/CorvaneSetup.exe" "$target"; then
+    echo "the file arrived whole"
+  else
+    echo "the downloaded file differs from the served one" >&2
+    exit 1
+  fi
+  grep -q 'cgi-bin/redirect.cgi?&dest=downloaderreport&status=success' "$demo_dir/server.log" \
+    && echo "closing report received by the local server"
+  exit "$status"
+)
