@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,7 +101,9 @@ TEST_F(AbortTest, AbortDuringTheTlsHandshakeEndsTheSend) {
   std::thread worker([&] {
     result = submit(session, "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/f");
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  pollfd pending{listener, POLLIN, 0};
+  ASSERT_EQ(1, ::poll(&pending, 1, 5000));  // the connection waits in the backlog
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   Stopwatch watch;
   session.Abort();
   worker.join();
