@@ -127,6 +127,8 @@ TEST(LibraryLogSwitch, ManagerStartsAndEndsTheLogNamedByTheSwitch) {
     WsHttpManager manager;
     EXPECT_TRUE(IsLibraryLogging());
     EXPECT_EQ(manager.Check(1, 0), WsErrorInvalidHandle);
+    RequestHandle handle = 0;
+    EXPECT_EQ(manager.Open("KV Downloader", "1.0.1", handle), 0);
   }
   EXPECT_FALSE(IsLibraryLogging());
 
@@ -141,6 +143,14 @@ TEST(LibraryLogSwitch, ManagerStartsAndEndsTheLogNamedByTheSwitch) {
   ASSERT_NE(opened, std::string::npos) << log;
   EXPECT_LT(opened, check);
   EXPECT_LT(check, checked);
+  const size_t open = log.find("]: <WsHttpManager::Open>\n", checked);
+  const size_t detail = log.find("]: \tOpening new HTTP session for KV Downloader 1.0.1\n", checked);
+  const size_t opened_request = log.find("]: </WsHttpManager::Open>\n", checked);
+  EXPECT_LT(open, detail);
+  EXPECT_LT(detail, opened_request);
+  // The request left open is closed by the manager before its log ends.
+  EXPECT_LT(opened_request, log.find("]: </WsHttpSession::WsHttpSession>\n", opened_request));
+  EXPECT_LT(log.find("]: </WsHttpSession::WsHttpSession>\n", opened_request), closed);
   EXPECT_LT(checked, closed);
   EXPECT_NE(closed, std::string::npos) << log;
   const std::string tail = separator + "\n";
