@@ -46,10 +46,6 @@ class UiRequestScope {
 // functions in both.
 void CreateScriptStates();
 
-}  // namespace crvn::script
-
-namespace crvn::script {
-
 // The waits for "LUAMutex": hooks, event steps and the break.
 uint32_t HookLockWaitMs();
 uint32_t EventLockWaitMs();
