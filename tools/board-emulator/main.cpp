@@ -18,16 +18,18 @@
 #include <vector>
 
 #include "board_emulator/board.h"
+#include "board_emulator/board_model.h"
 #include "board_emulator/command_processor.h"
 
 namespace {
 
 constexpr int kMaxBoards = 127;  // the library scans 127 device instances
 
-// The command side of a board: decodes the packets written to it and
-// returns its replies. The command model plugs in here; until then the
-// boards only log writes and answer control requests.
-std::unique_ptr<emu::CommandProcessor> make_command_side(const std::string& /*board_name*/) { return nullptr; }
+// The command side of a board: the command model decodes the packets
+// written to it and returns its replies.
+std::unique_ptr<emu::CommandProcessor> make_command_side(const std::string& /*board_name*/) {
+  return std::make_unique<emu::BoardModel>();
+}
 
 int usage() {
   std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]\n");
