@@ -183,19 +183,19 @@ TEST_F(MendTest, CommandsThatHadNoMutexWaitForIt) {
 }
 
 TEST_F(MendTest, DisconnectClosesThePipesOnlyOnceNoOtherThreadHoldsTheMutex) {
-  std::unique_ptr<MutexHolder> other;
+  std::atomic<MutexHolder*> other{nullptr};
   // The hook runs without the mutex; another thread takes it meanwhile.
-  hooks_.on_disconnect = [&] { other = std::make_unique<MutexHolder>(); };
+  hooks_.on_disconnect = [&] { other = new MutexHolder; };
   std::atomic<bool> done{false};
   std::thread t([&] {
     _CRVN_Disconnect();
     done = true;
   });
-  ASSERT_TRUE(eventually([&] { return other != nullptr; }));
+  ASSERT_TRUE(eventually([&] { return other.load() != nullptr; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_FALSE(done);
   EXPECT_TRUE(board_->write_pipe_open() && board_->read_pipe_open());
-  other.reset();  // the other thread lets go
+  delete other.load();  // the other thread lets go
   t.join();
   hooks_.on_disconnect = nullptr;
   EXPECT_FALSE(connected());
