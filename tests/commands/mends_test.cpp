@@ -177,6 +177,15 @@ TEST_F(MendTest, CommandsThatHadNoMutexWaitForIt) {
     EXPECT_EQ(_CRVN_SetUSBSpeedMode(1), 0);
     EXPECT_EQ(_CRVN_SwitchToBootLoaderMode(1), 0);
     EXPECT_TRUE(connected());
+    // The usual commands say so in their own way.
+    reset_axis_enable_mask();
+    TraceCapture::get().clear();
+    EXPECT_EQ(_CRVN_SetOverrideValue(5), 0);
+    EXPECT_EQ(_CRVN_ErrorReset(1), 0);
+    EXPECT_EQ(axis_enable_mask(), 0u);  // not enabled without the command
+    EXPECT_EQ(trace_lines(), (std::vector<std::string>{"SetOverrideValue 5",
+                                                       "!!!!! Erreur SetOverride->WaitForSingleObject",
+                                                       "ErrorReset 0x1"}));
     EXPECT_TRUE(nothing_written());
   }
   EXPECT_EQ(_CRVN_ConfigPrompt(1), 1);
