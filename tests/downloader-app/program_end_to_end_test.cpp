@@ -2,7 +2,8 @@
 // it resumes into the stored target, downloads the whole file, and a SIGTERM
 // after the server sent everything ends it through the session-end path.
 // Then the file is whole, the record and the run-once entry stay for the
-// next login, and one closing report reached the server.
+// next login, and one closing report reached the server. A second run, as
+// the next login starts it, finds the file whole.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -51,6 +52,13 @@ std::string PercentDecoded(const std::string& text) {
   return out;
 }
 
+pid_t Start(const std::string& program, bool from_autostart) {
+  std::string flag = downloader::kFromAutostartArgument;
+  char* argv[] = {const_cast<char*>(program.c_str()), from_autostart ? flag.data() : nullptr, nullptr};
+  pid_t pid = -1;
+  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+}
+
 // Waits for the child to end; its exit status, or -1 after the time-out.
 int WaitForExit(pid_t pid, int timeout_ms) {
   const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -82,9 +90,8 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   dltest::TestHome::write_file(target, "");
   downloader::WriteDownloadLocation("Downloader", target);
 
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  pid_t pid = Start(program, false);
+  ASSERT_GT(pid, 0);
 
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (FileSize(target) < size && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,6 +123,24 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
                                     "&disconnects=0&filename=" + downloader::TargetFileName() + "&lastError=0x0";
   EXPECT_EQ(report.rfind("/cgi-bin/redirect.cgi?&dest=downloaderreport&status=success&duration=", 0), 0u) << report;
   EXPECT_NE(report.find(expected_tail), std::string::npos) << report;
+
+  // The next login starts it from the entry: the stored target is already
+  // whole, the dialog completes at once, and the file stays as it is.
+  pid = Start(program, true);
+  ASSERT_GT(pid, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+  EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
+  std::vector<std::string> reports_after;
+  for (const http_test::RecordedRequest& request : server.requests()) {
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) reports_after.push_back(PercentDecoded(request.path));
+  }
+  ASSERT_EQ(reports_after.size(), 2u);
+  EXPECT_NE(reports_after[1].find("&status=success&"), std::string::npos) << reports_after[1];
+  EXPECT_NE(reports_after[1].find("&dataReceived=" + std::to_string(size) + "&"), std::string::npos)
+      << reports_after[1];
+  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
 }
 
 }  // namespace
