@@ -194,6 +194,11 @@ void run_break() {
 
 }  // namespace
 
+bool EventWorkersRunning() {
+  std::lock_guard<std::mutex> lock(g_workers_mu);
+  return g_live_workers > 0;
+}
+
 void WaitForEventWorkersForTests() {
   std::unique_lock<std::mutex> lock(g_workers_mu);
   g_workers_cv.wait(lock, [] { return g_live_workers == 0; });

@@ -14,6 +14,9 @@ constexpr int kTorchDownParamCount = 10;
 extern std::atomic<int32_t> CuttingSpeed;
 extern std::atomic<int32_t> TorchDownParams[kTorchDownParamCount];
 
+// True while an event worker runs.
+bool EventWorkersRunning();
+
 // Tests: waits (without limit) until no event worker runs any more.
 void WaitForEventWorkersForTests();
 // Tests: the sequence values of the load.

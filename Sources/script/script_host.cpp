@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/hooks.h"
 #include "core/script_activity.h"
 #include "platform/host_folder.h"
 #include "platform/ui_port.h"
@@ -50,16 +51,32 @@ std::atomic<int> g_ui_requests_of_lock_holder{0};
 std::atomic<bool> g_timer1_defined{false};
 std::atomic<bool> g_timer2_defined{false};
 
-// Kept past the static destructors: a script thread that outlived the unload
-// may still set it while the process exits.
 std::mutex& status_mu() {
-  static std::mutex* mu = new std::mutex;
-  return *mu;
+  static std::mutex mu;
+  return mu;
 }
 std::string& status_text() {
-  static std::string* text = new std::string;
-  return *text;
+  static std::string text;
+  return text;
 }
+
+// Runs with the library's static destructors, after its unload routine
+// (whose disconnection may still call the DisConnect hook): closes both
+// states when no script thread can use them any more, so that an unloaded
+// library leaves no interpreter behind. A timer or event worker that
+// outlived the unload keeps them open.
+struct CloseStatesAtUnload {
+  ~CloseStatesAtUnload() {
+    if (ScriptTimer1Running() || ScriptTimer2Running() || EventWorkersRunning()) return;
+    hooks::set_hook_host(nullptr);
+    MainScriptLoaded.store(0);
+    for (std::atomic<lua_State*>* s : {&g_main_state, &g_timer_state}) {
+      if (lua_State* L = s->exchange(nullptr)) lua_close(L);
+    }
+    // The mutexes' registry outlives every static destructor.
+    delete g_lua_mutex.exchange(nullptr);
+  }
+} g_close_states_at_unload;
 
 // Opens the libraries of a fresh state, each by calling its opener with its
 // name, the base library under the empty name.
