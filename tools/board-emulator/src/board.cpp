@@ -59,6 +59,11 @@ void send_now(int fd, const Bytes& message) {
 
 void send_text(int fd, const char* two) { send_now(fd, Bytes{uint8_t(two[0]), uint8_t(two[1])}); }
 
+bool peer_gone(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
 enum class Recv { Message, Empty, Closed };
 
 // Receives one message without waiting. hung_up: poll saw the peer go.
@@ -69,7 +74,8 @@ Recv recv_one(int fd, bool hung_up, Bytes& out) {
   const ssize_t n = ::recv(fd, out.data(), out.size(), MSG_DONTWAIT);
   if (n < 0) return (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? Recv::Empty : Recv::Closed;
   // Zero bytes from a peer that hung up is the end, not an empty message.
-  if (n == 0 && hung_up) return Recv::Closed;
+  // The poll that led here may predate the hang-up, so look again.
+  if (n == 0 && (hung_up || peer_gone(fd))) return Recv::Closed;
   if (n == 0) {
     // The hang-up may land between the caller's poll and this read.
     pollfd p{fd, POLLRDHUP, 0};
@@ -110,6 +116,7 @@ class Board::Impl {
   CommandProcessor* processor_;
 
   void wake();
+  bool on_board_thread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   void accept_all();
@@ -294,16 +301,20 @@ void Board::Impl::on_read_pipe(bool hung_up) {
   }
   // The host has nothing to send here: whatever it sends is dropped.
   Bytes ignored;
-  while (read_fd_ >= 0 && recv_one(read_fd_, false, ignored) == Recv::Message) {
+  Recv r;
+  while ((r = recv_one(read_fd_, false, ignored)) == Recv::Message) {
   }
+  if (r == Recv::Closed) close_read();
 }
 
 void Board::Impl::handle_write(Bytes message) {
   bool gone;
+  uint64_t asked_before;
   {
     std::lock_guard<std::mutex> lock(mu_);
     gone = go_away_after_write_;
     go_away_after_write_ = false;
+    asked_before = go_away_asked_;
   }
   std::vector<Bytes> replies;
   if (!gone) {
@@ -318,7 +329,8 @@ void Board::Impl::handle_write(Bytes message) {
   }
   {
     std::lock_guard<std::mutex> lock(mu_);
-    if (!drop_replies_) {
+    // The command side may have sent the board away while it ran.
+    if (!drop_replies_ && go_away_asked_ == asked_before) {
       for (auto& r : replies) outbox_.push_back(std::move(r));
     }
     writes_.push_back(std::move(message));
@@ -487,6 +499,11 @@ void Board::set_drop_replies(bool drop) {
 void Board::go_away() {
   std::unique_lock<std::mutex> lock(impl_->mu_);
   const uint64_t ticket = ++impl_->go_away_asked_;
+  if (impl_->on_board_thread()) {  // from the command side: no waiting for ourselves
+    impl_->close_pipes_locked();
+    impl_->go_away_done_ = ticket;
+    return;
+  }
   impl_->wake();
   impl_->cv_.wait(lock, [&] { return impl_->go_away_done_ >= ticket; });
 }

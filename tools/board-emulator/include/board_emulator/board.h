@@ -34,7 +34,7 @@ class Board {
   const std::string& socket_path() const;
 
   // Replaces the command side; when it returns, no call into the old one is
-  // running.
+  // running. Not to be called from the command side itself.
   void set_processor(CommandProcessor* processor);
 
   // Queues one message for the read pipe (one USB read for the host). Kept
@@ -46,8 +46,9 @@ class Board {
   // Every write received on the write pipe, byte for byte, in order.
   std::vector<Bytes> writes() const;
   size_t write_count() const;
-  // Waits until at least n writes were received and their replies queued.
-  // False when the time-out passed first.
+  // Waits until at least n writes were received since the last
+  // clear_writes() and their replies queued. False when the time-out passed
+  // first.
   bool wait_for_writes(size_t n, std::chrono::milliseconds timeout) const;
   void clear_writes();
 
@@ -66,7 +67,8 @@ class Board {
   // Fault: the board goes away now: both pipes close and queued replies are
   // dropped; the host's next transfer on them fails with error 6. Returns
   // once the pipes are closed. The socket stays, so the pipes can be opened
-  // again.
+  // again. The command side may call it from on_write: the replies of that
+  // write are then dropped too.
   void go_away();
   // Fault: the next write is logged, not processed, and then the board goes
   // away as with go_away().
