@@ -76,11 +76,6 @@ Recv recv_one(int fd, bool hung_up, Bytes& out) {
   // Zero bytes from a peer that hung up is the end, not an empty message.
   // The poll that led here may predate the hang-up, so look again.
   if (n == 0 && (hung_up || peer_gone(fd))) return Recv::Closed;
-  if (n == 0) {
-    // The hang-up may land between the caller's poll and this read.
-    pollfd p{fd, POLLRDHUP, 0};
-    if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLRDHUP | POLLHUP))) return Recv::Closed;
-  }
   out.resize(static_cast<size_t>(n));
   return Recv::Message;
 }
