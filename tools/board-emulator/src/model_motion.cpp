@@ -67,78 +67,66 @@ Reply arc(BoardModel& m, FieldReader& f) {
   return std::nullopt;
 }
 
-Reply output(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.number = f.u8("output");
-  c.argument = f.u8("state");
-  push(m, f, 13, c);
-  return std::nullopt;
-}
+// The buffered commands that carry no more than an output/input/memory
+// number and a state or value: their fields in wire order, and where each
+// lands in the queued command.
+enum class Into : uint8_t { kSkip, kNumber, kArgument };
 
-Reply output_all(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.argument = f.u32("bits");
-  push(m, f, 14, c);
-  return std::nullopt;
-}
+struct Field {
+  uint32_t (FieldReader::*read)(const char*);
+  const char* name;
+  Into into;
+};
 
-Reply analog(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.number = f.u8("output");
-  c.argument = f.u16("value");
-  push(m, f, 15, c);
-  return std::nullopt;
-}
+struct FieldList {
+  Field fields[5];  // unused entries have no name
+};
 
-Reply wait(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.argument = f.u32("time");
-  push(m, f, 20, c);
-  return std::nullopt;
-}
+constexpr auto kU8 = &FieldReader::u8;
+constexpr auto kU16 = &FieldReader::u16;
+constexpr auto kU32 = &FieldReader::u32;
 
-Reply wait_input(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.number = f.u8("input");
-  c.argument = f.u8("state");
-  f.u16("timeout");
-  f.u8("option1");
-  f.u8("option2");
-  push(m, f, 21, c);
-  return std::nullopt;
-}
+constexpr FieldList kOutput{{{kU8, "output", Into::kNumber}, {kU8, "state", Into::kArgument}}};
+constexpr FieldList kOutputAll{{{kU32, "bits", Into::kArgument}}};
+constexpr FieldList kAnalog{{{kU8, "output", Into::kNumber}, {kU16, "value", Into::kArgument}}};
+constexpr FieldList kWait{{{kU32, "time", Into::kArgument}}};
+constexpr FieldList kWaitInput{{{kU8, "input", Into::kNumber},
+                                {kU8, "state", Into::kArgument},
+                                {kU16, "timeout", Into::kSkip},
+                                {kU8, "option1", Into::kSkip},
+                                {kU8, "option2", Into::kSkip}}};
+constexpr FieldList kUserMem{{{kU8, "number", Into::kNumber}, {kU32, "value", Into::kArgument}}};
+constexpr FieldList kOverrideState{{{kU8, "state", Into::kArgument}}};
+constexpr FieldList kThcState{{{kU8, "state", Into::kNumber}, {kU8, "second", Into::kArgument}}};
 
-Reply user_mem(BoardModel& m, FieldReader& f) {
+template <uint8_t Code, const FieldList& L>
+Reply plain(BoardModel& m, FieldReader& f) {
   QueuedCommand c;
-  c.number = f.u8("number");
-  c.argument = f.u32("value");
-  push(m, f, 22, c);
-  return std::nullopt;
-}
-
-Reply override_state(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.argument = f.u8("state");
-  push(m, f, 23, c);
-  return std::nullopt;
-}
-
-Reply thc_state(BoardModel& m, FieldReader& f) {
-  QueuedCommand c;
-  c.number = f.u8("state");
-  c.argument = f.u8("second");
-  push(m, f, 26, c);
+  for (const Field& d : L.fields) {
+    if (!d.name) break;
+    const uint32_t v = (f.*d.read)(d.name);
+    if (d.into == Into::kNumber) c.number = v;
+    if (d.into == Into::kArgument) c.argument = v;
+  }
+  push(m, f, Code, c);
   return std::nullopt;
 }
 
 const CommandDef kRows[] = {
-    {1, "MoveSpeedRelBuf", move<1, true>},    {3, "RampUpAbsBuf", ramp<3>},
-    {4, "RampDownAbsBuf", ramp<4>},           {6, "MoveProfileAbsBuf", move<6, false>},
-    {7, "MoveProfileRelBuf", move<7, true>},  {13, "SetOutputBuf", output},
-    {14, "SetOutputAllBuf", output_all},      {15, "SetAnalogBuf", analog},
-    {20, "WaitBuf", wait},                    {21, "WaitInputStateBuf", wait_input},
-    {22, "WriteUserMemBuf", user_mem},        {23, "SetOverrideStateBuf", override_state},
-    {25, "MoveSpeedAbsBuf", move<25, false>}, {26, "SetTHCStateBuf", thc_state},
+    {1, "MoveSpeedRelBuf", move<1, true>},
+    {3, "RampUpAbsBuf", ramp<3>},
+    {4, "RampDownAbsBuf", ramp<4>},
+    {6, "MoveProfileAbsBuf", move<6, false>},
+    {7, "MoveProfileRelBuf", move<7, true>},
+    {13, "SetOutputBuf", plain<13, kOutput>},
+    {14, "SetOutputAllBuf", plain<14, kOutputAll>},
+    {15, "SetAnalogBuf", plain<15, kAnalog>},
+    {20, "WaitBuf", plain<20, kWait>},
+    {21, "WaitInputStateBuf", plain<21, kWaitInput>},
+    {22, "WriteUserMemBuf", plain<22, kUserMem>},
+    {23, "SetOverrideStateBuf", plain<23, kOverrideState>},
+    {25, "MoveSpeedAbsBuf", move<25, false>},
+    {26, "SetTHCStateBuf", plain<26, kThcState>},
     {97, "MoveArcXYBuf", arc},
 };
 
