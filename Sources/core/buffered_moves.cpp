@@ -2,6 +2,8 @@
 // 1, 7, 6, 25) and the relative speed move collected in the local packet.
 // Each is a row (code, trace text, buffer figure) and one of three paths:
 // a relative move, an absolute move, or the local append.
+#include <optional>
+
 #include "core/axis_offsets.h"
 #include "core/command_skeleton.h"
 #include "core/local_packet.h"
@@ -45,23 +47,23 @@ void lay_move(CommandPacket& p, uint8_t code, uint32_t mask, const int32_t v[kAx
   p.add32(u32(speed));
 }
 
-void trace_relative(const MoveRow& m, int32_t speed, const int32_t d[kAxes]) {
+// How every relative move starts: its trace line, then in simulation the
+// positions moved at once. Returns the move's result when it ends here,
+// nothing when it goes on to the board.
+std::optional<int32_t> start_relative(const MoveRow& m, int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
   if (trace::on()) cmd::trace(m.row.trace, {u32(speed), u32(d[0]), u32(d[1]), u32(d[2]), u32(d[3]), u32(d[4])});
-}
-
-void simulate_relative(const int32_t d[kAxes]) {
-  for (int k = 0; k < kAxes; ++k) simulated().position[k].fetch_add(d[k]);
-}
-
-// Codes 1 and 7 sent at once.
-int32_t relative_move(const MoveRow& m, int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
-  trace_relative(m, speed, d);
   if (simulating()) {
-    simulate_relative(d);
+    for (int k = 0; k < kAxes; ++k) simulated().position[k].fetch_add(d[k]);
     motion::report_buffer_use(buffer_use, motion::kSimulatedBufferUse);
     return 1;
   }
   if (!connected()) return 0;
+  return std::nullopt;
+}
+
+// Codes 1 and 7 sent at once.
+int32_t relative_move(const MoveRow& m, int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
+  if (const std::optional<int32_t> r = start_relative(m, speed, d, buffer_use)) return *r;
   if (m.lookahead && Frozen.load() != 0) LookAheadStep(motion::kAllAxes, d, u32(speed), true);
   const int32_t flushed = motion::flush_first();
   if (flushed != 1) {
@@ -118,13 +120,7 @@ int32_t absolute_move(const MoveRow& m, int32_t axes, int32_t speed, const int32
 // packet must leave first to make room.
 int32_t local_move(int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
   const MoveRow& m = kMoveSpeedRelLocalBuf;
-  trace_relative(m, speed, d);
-  if (simulating()) {
-    simulate_relative(d);
-    motion::report_buffer_use(buffer_use, motion::kSimulatedBufferUse);
-    return 1;
-  }
-  if (!connected()) return 0;
+  if (const std::optional<int32_t> r = start_relative(m, speed, d, buffer_use)) return *r;
   if (Frozen.load() != 0) LookAheadStep(motion::kAllAxes, d, u32(speed), true);
   const uint32_t mask = motion::relative_mask(d);
   if (mask == 0) {
