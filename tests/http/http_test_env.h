@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "downloader_test_home.h"
 #include "platform/http_transport.h"
+#include "stopwatch.h"
 #include "test_pki.h"
 
 namespace http_test {
@@ -25,9 +25,8 @@ inline const TestPki& shared_pki() {
 class HttpEnvironment {
  public:
   HttpEnvironment() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY", "DOWNLOADER_EXTRA_CA_FILE"})
-      home_.set(name, std::nullopt);
+    home_.unset_proxies();
+    home_.set("DOWNLOADER_EXTRA_CA_FILE", std::nullopt);
     dl::platform::set_additional_ca_file(shared_pki().ca_file());
   }
   ~HttpEnvironment() { dl::platform::set_additional_ca_file(std::string()); }
@@ -46,25 +45,12 @@ class HttpEnvironment {
   dltest::TestHome home_;
 };
 
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string read_file(const std::string& path) { return dltest::TestHome::read_file(path); }
 
 inline void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-class Stopwatch {
- public:
-  long long ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start_)
-        .count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+using dltest::Stopwatch;
 
 }  // namespace http_test

@@ -3,37 +3,20 @@
 // the bounds on calls that abort a transfer.
 #pragma once
 
-#include <chrono>
-#include <optional>
-#include <string>
-
 #include "downloader_test_home.h"
+#include "stopwatch.h"
 
 namespace requests_test {
 
 class RequestsEnvironment {
  public:
-  RequestsEnvironment() {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                             "ALL_PROXY", "no_proxy", "NO_PROXY"})
-      home_.set(name, std::nullopt);
-  }
+  RequestsEnvironment() { home_.unset_proxies(); }
   dltest::TestHome& home() { return home_; }
 
  private:
   dltest::TestHome home_;
 };
 
-class Stopwatch {
- public:
-  long long ms() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                 start_)
-        .count();
-  }
-
- private:
-  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
+using dltest::Stopwatch;
 
 }  // namespace requests_test

@@ -55,6 +55,14 @@ class TestHome {
     }
   }
 
+  // Unsets every proxy variable, so no proxy of the machine's environment
+  // is used; restored at destruction.
+  void unset_proxies() {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+      set(name, std::nullopt);
+  }
+
   const std::string& root() const { return root_; }
   const std::string& home() const { return home_; }
   std::string data_home() const { return home_ + "/.local/share"; }
