@@ -106,6 +106,6 @@ const CommandDef kRows[] = {
 
 }  // namespace
 
-CommandTable console_command_table() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+CommandTable console_command_table() { return table_of(kRows); }
 
 }  // namespace emu

@@ -102,6 +102,6 @@ const CommandDef kRows[] = {
 
 }  // namespace
 
-CommandTable io_command_table() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+CommandTable io_command_table() { return table_of(kRows); }
 
 }  // namespace emu

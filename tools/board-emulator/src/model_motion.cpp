@@ -193,6 +193,6 @@ uint32_t motion_status_read(BoardState& s, uint32_t status) {
   return w;
 }
 
-CommandTable motion_command_table() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+CommandTable motion_command_table() { return table_of(kRows); }
 
 }  // namespace emu

@@ -146,6 +146,6 @@ const CommandDef kRows[] = {
 
 }  // namespace
 
-CommandTable immediate_command_table() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+CommandTable immediate_command_table() { return table_of(kRows); }
 
 }  // namespace emu

@@ -82,6 +82,6 @@ const CommandDef kRows[] = {
 
 }  // namespace
 
-CommandTable status_command_table() { return {kRows, sizeof kRows / sizeof kRows[0]}; }
+CommandTable status_command_table() { return table_of(kRows); }
 
 }  // namespace emu

@@ -146,6 +146,12 @@ struct CommandTable {
   size_t count;
 };
 
+// The table of a command family's rows.
+template <size_t N>
+constexpr CommandTable table_of(const CommandDef (&rows)[N]) {
+  return {rows, N};
+}
+
 class BoardModel : public CommandProcessor {
  public:
   // A model with every table of model_tables.cpp.
