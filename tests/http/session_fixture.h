@@ -1,5 +1,6 @@
 // Fixture of the session suites: the HTTP environment, a target path in the
-// throw-away home, and Submit with its thrown status caught as a number.
+// throw-away home, Submit with its thrown status caught as a number, and a
+// proxy prompt that gives the test proxy's credentials.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "http_test_env.h"
+#include "platform/proxy_prompt.h"
 #include "wshttp/ws_http_session.h"
 #include "wshttp/ws_status.h"
 
@@ -34,6 +36,18 @@ class SessionTest : public ::testing::Test {
   }
 
   mutable HttpEnvironment env_;
+};
+
+// Answers every proxy demand with the user and password the test proxy
+// requires ("alice", "s3cret").
+class GivingPrompt : public dl::platform::ProxyCredentialPrompt {
+ public:
+  bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel&,
+           dl::platform::ProxyCredentials* credentials) override {
+    credentials->user = "alice";
+    credentials->password = "s3cret";
+    return true;
+  }
 };
 
 }  // namespace http_test

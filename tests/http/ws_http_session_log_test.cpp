@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include "http_test_server.h"
-#include "platform/proxy_prompt.h"
 #include "session_fixture.h"
 #include "wshttp/ws_log.h"
 
@@ -92,16 +91,6 @@ TEST_F(LibraryLogTest, AThrowLeavesTheClosingTagsOutAndReportsTheError) {
   EXPECT_EQ(std::string::npos, text.find("</WsHttpSession::CheckContentType>"));
   EXPECT_EQ(std::string::npos, text.find("</WsHttpSession::Submit>"));
 }
-
-class GivingPrompt : public dl::platform::ProxyCredentialPrompt {
- public:
-  bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel&,
-           dl::platform::ProxyCredentials* credentials) override {
-    credentials->user = "alice";
-    credentials->password = "s3cret";
-    return true;
-  }
-};
 
 TEST_F(LibraryLogTest, ProxyCredentialsNeverReachALog) {
   HttpTestServer proxy;

@@ -7,7 +7,6 @@
 
 #include "fake_transport.h"
 #include "http_test_server.h"
-#include "platform/proxy_prompt.h"
 #include "session_fixture.h"
 #include "wshttp/ws_ie_version.h"
 
@@ -161,16 +160,6 @@ TEST_F(SessionTest, SessionLogHoldsStatusCodesAndErrorsWhileTheLibraryLogIsOff) 
 }
 
 // ---- proxy ---------------------------------------------------------------------
-
-class GivingPrompt : public dl::platform::ProxyCredentialPrompt {
- public:
-  bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel&,
-           dl::platform::ProxyCredentials* credentials) override {
-    credentials->user = "alice";
-    credentials->password = "s3cret";
-    return true;
-  }
-};
 
 class SessionProxyTest : public SessionTest {
  protected:
