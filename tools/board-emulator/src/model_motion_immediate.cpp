@@ -43,19 +43,14 @@ Reply thc_target(BoardModel& m, FieldReader& f) {
   return std::nullopt;
 }
 
-Reply freeze(BoardModel& m, FieldReader& f) {
-  if (!count(m, f, 11)) return std::nullopt;
+// Codes 11 (freeze) and 56 (unfreeze): the buffer's freeze, remembered
+// with the number of commands queued at that moment.
+template <uint8_t Code, bool Frozen>
+Reply set_frozen(BoardModel& m, FieldReader& f) {
+  if (!count(m, f, Code)) return std::nullopt;
   MotionState& mo = m.s().motion;
-  mo.frozen = true;
-  mo.freeze_events.push_back({true, mo.queue.size()});
-  return std::nullopt;
-}
-
-Reply unfreeze(BoardModel& m, FieldReader& f) {
-  if (!count(m, f, 56)) return std::nullopt;
-  MotionState& mo = m.s().motion;
-  mo.frozen = false;
-  mo.freeze_events.push_back({false, mo.queue.size()});
+  mo.frozen = Frozen;
+  mo.freeze_events.push_back({Frozen, mo.queue.size()});
   return std::nullopt;
 }
 
@@ -129,12 +124,12 @@ Reply stop_all(BoardModel& m, FieldReader& f) {
 }
 
 const CommandDef kRows[] = {
-    {11, "FreezeBuf", freeze},
+    {11, "FreezeBuf", set_frozen<11, true>},
     {40, "Probe", probe},
     {41, "SlowStopMotors", slow_stop},
     {42, "SlowStopAllAndClear", stop_all<42>},
     {43, "StopMotorsAllAndClear", stop_all<43>},
-    {56, "Unfreeze", unfreeze},
+    {56, "Unfreeze", set_frozen<56, false>},
     {67, "WritePosition", write_position},
     {71, "MachineHome", machine_home},
     {74, "SetTHCTarget", thc_target},
