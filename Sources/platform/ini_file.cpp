@@ -54,6 +54,19 @@ bool parse_unsigned(std::string_view digits, int base, uint64_t limit, uint64_t*
   return true;
 }
 
+// A number from a stored value v (null when the key is missing): def when
+// it is missing or blank, a conversion error when parse refuses it.
+template <class T>
+T number_of(const std::string* v, std::string_view section, std::string_view key, T def,
+            bool (*parse)(std::string_view, T*)) {
+  if (!v) return def;
+  std::string_view text = strip_quotes(*v);
+  if (trim(text).empty()) return def;
+  T out = 0;
+  if (!parse(text, &out)) throw IniConversionError(std::string(section), std::string(key), *v);
+  return out;
+}
+
 }  // namespace
 
 IniConversionError::IniConversionError(const std::string& section, const std::string& key,
@@ -192,23 +205,11 @@ std::string IniFile::read_string(std::string_view section, std::string_view key,
 }
 
 int32_t IniFile::read_integer(std::string_view section, std::string_view key, int32_t def) const {
-  const std::string* v = value_of(section, key);
-  if (!v) return def;
-  std::string_view text = strip_quotes(*v);
-  if (trim(text).empty()) return def;
-  int32_t out = 0;
-  if (!parse_ini_integer(text, &out)) throw IniConversionError(std::string(section), std::string(key), *v);
-  return out;
+  return number_of(value_of(section, key), section, key, def, parse_ini_integer);
 }
 
 double IniFile::read_float(std::string_view section, std::string_view key, double def) const {
-  const std::string* v = value_of(section, key);
-  if (!v) return def;
-  std::string_view text = strip_quotes(*v);
-  if (trim(text).empty()) return def;
-  double out = 0;
-  if (!parse_ini_float(text, &out)) throw IniConversionError(std::string(section), std::string(key), *v);
-  return out;
+  return number_of(value_of(section, key), section, key, def, parse_ini_float);
 }
 
 bool IniFile::read_bool(std::string_view section, std::string_view key, bool def) const {
