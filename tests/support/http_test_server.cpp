@@ -133,18 +133,20 @@ struct HttpTestServer::Connection {
     return false;
   }
 
+  // After a TLS call that returned r: waits for the socket state the TLS
+  // layer asks for; false on any other outcome (an error, a closed peer).
+  bool wait_tls(int r) {
+    const int e = SSL_get_error(ssl, r);
+    if (e == SSL_ERROR_WANT_READ) return wait(POLLIN);
+    if (e == SSL_ERROR_WANT_WRITE) return wait(POLLOUT);
+    return false;
+  }
+
   bool handshake() {
     for (;;) {
       int r = SSL_accept(ssl);
       if (r == 1) return true;
-      int e = SSL_get_error(ssl, r);
-      if (e == SSL_ERROR_WANT_READ) {
-        if (!wait(POLLIN)) return false;
-      } else if (e == SSL_ERROR_WANT_WRITE) {
-        if (!wait(POLLOUT)) return false;
-      } else {
-        return false;
-      }
+      if (!wait_tls(r)) return false;
     }
   }
 
@@ -155,14 +157,7 @@ struct HttpTestServer::Connection {
       if (ssl) {
         int r = SSL_read(ssl, data, static_cast<int>(size));
         if (r > 0) return static_cast<size_t>(r);
-        int e = SSL_get_error(ssl, r);
-        if (e == SSL_ERROR_WANT_READ) {
-          if (!wait(POLLIN)) return 0;
-        } else if (e == SSL_ERROR_WANT_WRITE) {
-          if (!wait(POLLOUT)) return 0;
-        } else {
-          return 0;
-        }
+        if (!wait_tls(r)) return 0;
       } else {
         ssize_t r = ::recv(fd, data, size, 0);
         if (r > 0) return static_cast<size_t>(r);
@@ -186,14 +181,7 @@ struct HttpTestServer::Connection {
           size -= static_cast<size_t>(r);
           continue;
         }
-        int e = SSL_get_error(ssl, r);
-        if (e == SSL_ERROR_WANT_WRITE) {
-          if (!wait(POLLOUT)) return false;
-        } else if (e == SSL_ERROR_WANT_READ) {
-          if (!wait(POLLIN)) return false;
-        } else {
-          return false;
-        }
+        if (!wait_tls(r)) return false;
       } else {
         ssize_t r = ::send(fd, data, size, MSG_NOSIGNAL);
         if (r > 0) {
