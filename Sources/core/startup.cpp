@@ -91,29 +91,24 @@ int32_t run_shutdown() {
   return 1;
 }
 
+// Runs a sequence; one that throws is reported on stderr as "CRVN2: <what>
+// failed" and gives failed.
+int32_t run_reported(int32_t (*sequence)(), const char* what, int32_t failed) {
+  try {
+    return sequence();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CRVN2: %s failed: %s\n", what, e.what());
+  } catch (...) {
+    std::fprintf(stderr, "CRVN2: %s failed\n", what);
+  }
+  return failed;
+}
+
 }  // namespace
 
-int32_t startup() {
-  try {
-    return run_startup();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "CRVN2: start-up failed: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "CRVN2: start-up failed\n");
-  }
-  return 0;
-}
+int32_t startup() { return run_reported(run_startup, "start-up", 0); }
 
-int32_t shutdown() {
-  try {
-    return run_shutdown();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "CRVN2: unload failed: %s\n", e.what());
-  } catch (...) {
-    std::fprintf(stderr, "CRVN2: unload failed\n");
-  }
-  return 1;
-}
+int32_t shutdown() { return run_reported(run_shutdown, "unload", 1); }
 
 bool started() { return g_initialised.load(std::memory_order_acquire) != 0; }
 
