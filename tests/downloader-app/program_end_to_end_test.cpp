@@ -72,6 +72,14 @@ int WaitForExit(pid_t pid, int timeout_ms) {
   return -1;
 }
 
+// Requests for the download itself that the server has seen so far.
+size_t DownloadRequests(http_test::HttpTestServer& server) {
+  size_t n = 0;
+  for (const http_test::RecordedRequest& request : server.requests())
+    if (request.path == "/CorvaneSetup.exe") ++n;
+  return n;
+}
+
 TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   const std::string program = ProgramPath();
   if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
@@ -96,8 +104,9 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (FileSize(target) < size && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(FileSize(target), size) << "the download did not finish";
-  // Two of the dialog's polls see the end of the transfer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  // The dialog polls once a second: leave it several polls (a loaded
+  // machine runs the sanitizer build slowly) to see the end of the transfer.
+  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid, 30000), 0);
 
@@ -126,9 +135,14 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
 
   // The next login starts it from the entry: the stored target is already
   // whole, the dialog completes at once, and the file stays as it is.
+  const size_t gets_before = DownloadRequests(server);
   pid = Start(program, true);
   ASSERT_GT(pid, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+  const auto resume_deadline = Clock::now() + std::chrono::seconds(60);
+  while (DownloadRequests(server) == gets_before && Clock::now() < resume_deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_GT(DownloadRequests(server), gets_before) << "the second run never asked for the file";
+  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid, 30000), 0);
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
