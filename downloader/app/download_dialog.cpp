@@ -170,7 +170,12 @@ void CDownloaderDlg::PollDownload() {
     // dialog retries instead of showing "Connecting..." for good.
     result = submit_error_;
   }
-  if (result != WsStatusRequestRunning) submit_error_ = 0;
+  if (result != WsStatusRequestRunning) {
+    submit_error_ = 0;
+    // The last bytes may have arrived during the check's wait: take the
+    // figures again so the report and the size text show the end state.
+    UpdateProgress();
+  }
   if (WsIsError(result)) {
     HandleError(result);
   } else if (result == 0 || result == WsStatusComplete) {

@@ -46,6 +46,7 @@ class FakeHttp : public HttpPort {
   }
   int32_t Check(RequestHandle, uint32_t) override {
     ++checks;
+    if (during_check) during_check();
     if (!checks_queue.empty()) {
       const int32_t r = checks_queue.front();
       checks_queue.pop_front();
@@ -91,6 +92,7 @@ class FakeHttp : public HttpPort {
     int32_t value = 0;
   };
   Outcome outcome_when_done;
+  std::function<void()> during_check;  // what happens while Check waits
   bool running = false;
   std::deque<int32_t> checks_queue;
   int32_t progress_status = WsStatusSubmitting;

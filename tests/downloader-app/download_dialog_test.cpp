@@ -277,6 +277,22 @@ TEST_F(DialogTest, CompleteStateOffersOpenAndClosesWithoutQuestion) {
   }
 }
 
+// The check waits a little; bytes that land during that wait belong to the
+// end figures, whether the transfer completes or fails.
+TEST_F(DialogTest, FiguresTakenAfterTheCheckThatEndsTheTransfer) {
+  for (int32_t outcome : {0, static_cast<int32_t>(WsErrorConnection)}) {
+    DialogFixture f;
+    f.http.progress_status = WsStatusReceiving;
+    f.http.total_size = 100;
+    f.http.received_bytes = 60;
+    f.dialog.OnInitDialog();
+    f.http.during_check = [&f] { f.http.received_bytes = 100; };
+    FailNextPoll(f, outcome);
+    EXPECT_EQ(f.report.data_received, 100u) << outcome;
+    EXPECT_EQ(f.report.file_size, 100u) << outcome;
+  }
+}
+
 TEST_F(DialogTest, OpeningTheFileNeedsAnAcceptedSignature) {
   DialogFixture f("/tmp/some/setup.exe");
   f.dialog.OnInitDialog();
