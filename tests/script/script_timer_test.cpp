@@ -94,10 +94,10 @@ TEST_F(ScriptTimerTest, BoardCallsOfTheTimerScriptAloneDoNotCallHooks) {
 
 TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   // The timer call runs until the host hands over torch-down parameter 2.
-  write_timer("function CRVNScriptTimer() while CRVN_GetZParams(2) == 0 do end end\n");
+  write_timer("function CRVNScriptTimer() SetStatus('in the call') while CRVN_GetZParams(2) == 0 do end end\n");
   Connected.store(1);
   load(1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(eventually([] { return script::ScriptStatusText() == "in the call"; }));
   int polls = 50;
   const auto start = std::chrono::steady_clock::now();
   script::StopScriptTimers(polls);
