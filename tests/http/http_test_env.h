@@ -52,5 +52,6 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 }
 
 using dltest::Stopwatch;
+using dltest::kPromptBoundMs;
 
 }  // namespace http_test

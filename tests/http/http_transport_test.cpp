@@ -259,7 +259,7 @@ TEST_F(TransportTest, ClosingTheSessionFromAnotherThreadEndsABlockedCall) {
     Stopwatch watch;
     o.session.reset();  // from this thread, while the worker waits
     worker.join();
-    EXPECT_LT(watch.ms(), 2000);
+    EXPECT_LT(watch.ms(), kPromptBoundMs);
     EXPECT_EQ(body_phase ? kInetInvalidHandle : kInetOperationCancelled, error);
     uint32_t n = 0;
     char byte;
@@ -373,7 +373,7 @@ TEST_F(ProxyTest, ClosingTheSessionCancelsAnOpenPrompt) {
   Stopwatch watch;
   o.session.reset();
   worker.join();
-  EXPECT_LT(watch.ms(), 2000);
+  EXPECT_LT(watch.ms(), kPromptBoundMs);
   EXPECT_EQ(kInetPromptCancelled, result);
 }
 

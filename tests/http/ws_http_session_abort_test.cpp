@@ -49,7 +49,7 @@ TEST_F(AbortTest, AbortBeforeSubmitIsRemembered) {
   session.Abort();
   Stopwatch watch;
   EXPECT_EQ(WsErrorConnection, submit(session, server_.url("/f")));
-  EXPECT_LT(watch.ms(), 2000);
+  EXPECT_LT(watch.ms(), kPromptBoundMs);
   EXPECT_EQ(WsStatusSessionClosed, progress_of(session).sessionStatus);
   EXPECT_EQ(0u, server_.request_count());
   session.ResetAbort();
@@ -61,7 +61,7 @@ TEST_F(AbortTest, AbortWhileWaitingForTheAnswerEndsTheSend) {
   WsHttpSession session;
   int32_t result = 0;
   WsString response;
-  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), 2000);
+  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), kPromptBoundMs);
   EXPECT_EQ(WsErrorSendFailed, result);
   EXPECT_EQ(WsStatusSessionClosed, progress_of(session).sessionStatus);
 }
@@ -72,7 +72,7 @@ TEST_F(AbortTest, AbortDuringTheReadReturnsWithoutCompleting) {
   session.SetStreamToFile(true, target());
   int32_t result = -1;
   WsString response = "unchanged";
-  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), 2000);
+  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), kPromptBoundMs);
   EXPECT_EQ(0, result);
   WsDownloadProgress p = progress_of(session);
   EXPECT_EQ(WsStatusSessionClosed, p.sessionStatus);
@@ -107,7 +107,7 @@ TEST_F(AbortTest, AbortDuringTheTlsHandshakeEndsTheSend) {
   Stopwatch watch;
   session.Abort();
   worker.join();
-  EXPECT_LT(watch.ms(), 2000);
+  EXPECT_LT(watch.ms(), kPromptBoundMs);
   EXPECT_EQ(WsErrorSendFailed, result);
   ::close(listener);
 }
@@ -129,7 +129,7 @@ TEST_F(AbortTest, AbortCancelsTheProxyPrompt) {
   WsHttpSession session;
   int32_t result = 0;
   WsString response;
-  EXPECT_LT(abort_while_running(session, "http://127.0.0.1:9/f", 1, &result, &response), 2000);
+  EXPECT_LT(abort_while_running(session, "http://127.0.0.1:9/f", 1, &result, &response), kPromptBoundMs);
   EXPECT_EQ(WsErrorProxyAuthentication, result);
   dl::platform::set_proxy_credential_prompt(nullptr);
 }

@@ -6,6 +6,12 @@
 
 namespace dltest {
 
+// How soon an abort or cancel must end the call it interrupts. Far below
+// every time-out the tests set (10 s and more), so a call that waits for
+// its time-out instead of the abort still fails, and loose enough for a
+// sanitizer build on a loaded machine.
+constexpr long long kPromptBoundMs = 5000;
+
 class Stopwatch {
  public:
   long long ms() const {
