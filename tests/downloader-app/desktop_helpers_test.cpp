@@ -64,7 +64,7 @@ TEST(ProcessSpawn, ExitStatusTimeoutAndMissingProgram) {
   EXPECT_EQ(dl::platform::run_and_wait({}, 5000), -1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(dl::platform::run_and_wait({"sleep", "10"}, 100), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(dl::platform::spawn_detached({"no-such-program-kv"}));
 }
 

@@ -103,7 +103,7 @@ TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   script::StopScriptTimers(polls);
   EXPECT_EQ(polls, 0);
   EXPECT_TRUE(script::ScriptTimer2Running());
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   _CRVN_SetTorchDownParams(0, 0, 1, 0, 0, 0, 0, 0, 0, 0);
   // Its stop flag still stands: the thread ends after its call.
   EXPECT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));

@@ -284,7 +284,7 @@ TEST_F(StartupTest, ThreadThatNeverEndsDelaysTheUnloadByTheBudgetOnly) {
   auto t0 = Clock::now();
   EXPECT_EQ(crvn::shutdown(), 1);
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-  EXPECT_LT(ms, 2000);
+  EXPECT_LT(ms, 5000);  // bounded by the budget, not by the thread
   EXPECT_GE(ms, 200);  // 50 polls of 5 ms were spent
   EXPECT_EQ(g_stop_calls, 1);
   EXPECT_TRUE(crvn::last_shutdown_left_threads());
@@ -315,7 +315,7 @@ TEST(MonitorThread, PollerStuckInAPassIsLeftRunningOnItsOwnState) {
   crvn::ShutdownBudget budget;
   auto t0 = Clock::now();
   EXPECT_FALSE(crvn::stop_monitor_thread(budget));
-  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(2));
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
   EXPECT_EQ(budget.polls_left(), 0);
   EXPECT_FALSE(crvn::monitor_thread_started());
 

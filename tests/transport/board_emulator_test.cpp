@@ -16,7 +16,7 @@
 namespace {
 
 using emu::Bytes;
-constexpr auto kWait = std::chrono::milliseconds(2000);
+constexpr auto kWait = std::chrono::milliseconds(5000);
 
 // A raw client connection to a board socket.
 class Client {

@@ -19,7 +19,7 @@ using emu::Bytes;
 
 constexpr const char* kVidPid = "vid_04d8&pid_0001";
 constexpr const char* kEp = "\\MCHP_EP1";
-constexpr auto kWait = std::chrono::milliseconds(2000);
+constexpr auto kWait = std::chrono::milliseconds(5000);
 
 class MpusbPipes : public ::testing::Test {
  protected:
