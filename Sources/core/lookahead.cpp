@@ -51,7 +51,8 @@ double segment_time_locked(LookAheadState& s, uint32_t mask, const int32_t value
     return 0.0;
   }
   if (sum == 0 || speed == 0) return 0.0;
-  return static_cast<double>(std::sqrt(static_cast<long double>(sum)) / static_cast<long double>(speed));
+  // Root and quotient in double precision, each rounded on its own.
+  return std::sqrt(static_cast<double>(sum)) / static_cast<double>(speed);
 }
 
 // The release command after Frozen was cleared by its caller.

@@ -67,6 +67,24 @@ TEST_F(SegmentTimeTest, EstimateTable) {
   }
 }
 
+// The root and the quotient are taken in double precision, each rounded on
+// its own: a wider intermediate rounds some quotients to the neighbouring
+// double (these three do), which can move the accumulated time across the
+// threshold.
+TEST_F(SegmentTimeTest, RootAndQuotientAreRoundedAsDoubles) {
+  struct Row {
+    int32_t dx, dy;
+    uint32_t speed;
+  };
+  const Row rows[] = {{11528, -67538, 4931}, {75246, 31384, 1410}, {28628, 90665, 1849}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.speed);
+    const int32_t d[5] = {r.dx, r.dy, 0, 0, 0};
+    const double sum = double(r.dx) * r.dx + double(r.dy) * r.dy;  // exact: below 2^53
+    EXPECT_EQ(SegmentTime(0x03, d, r.speed, true), std::sqrt(sum) / double(r.speed));
+  }
+}
+
 TEST_F(SegmentTimeTest, FirstSegmentAfterAFreezeCountsZeroButStoresItsCoordinates) {
   Connected = 0;
   EXPECT_EQ(_CRVN_FreezeBuf(), 0);  // no board: the flags change all the same
