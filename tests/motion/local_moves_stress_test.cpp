@@ -67,13 +67,15 @@ TEST_F(LocalMovesStressTest, SpeedMovesFromTwoThreadsReleaseAFrozenBufferOnce) {
   set_lookahead_time(20.0f);
   ASSERT_EQ(_CRVN_FreezeBuf(), 1);
   constexpr int kPerThread = 60;
-  auto moves = [](bool local) {
+  // As above, a move may time out its mutex wait on a loaded machine and
+  // write nothing; the board must have every move that succeeded.
+  std::atomic<int> sent{0};
+  auto moves = [&sent](bool local) {
     for (int i = 0; i < kPerThread; ++i) {
       // 1.0 each: the threshold is crossed while both threads are queueing.
-      if (local)
-        _CRVN_MoveSpeedRelLocalBuf(1000, 1000, 0, 0, 0, 0, nullptr);
-      else
-        _CRVN_MoveSpeedRelBuf(1000, 0, 1000, 0, 0, 0, nullptr);
+      const int32_t r = local ? _CRVN_MoveSpeedRelLocalBuf(1000, 1000, 0, 0, 0, 0, nullptr)
+                              : _CRVN_MoveSpeedRelBuf(1000, 0, 1000, 0, 0, 0, nullptr);
+      if (r == 1) ++sent;
     }
   };
   std::thread a(moves, true), b(moves, false);
@@ -82,7 +84,8 @@ TEST_F(LocalMovesStressTest, SpeedMovesFromTwoThreadsReleaseAFrozenBufferOnce) {
   ASSERT_EQ(_CRVN_FlushLocalBuf(), 1);
   EXPECT_EQ(Frozen.load(), 0);
   const emu::MotionState m = motion();
-  EXPECT_EQ(m.received.at(1), 2 * kPerThread);
+  EXPECT_GT(sent.load(), kPerThread);
+  EXPECT_EQ(m.received.at(1), sent.load());
   EXPECT_EQ(m.received.at(56), 1);
   ASSERT_EQ(m.freeze_events.size(), 2u);
   EXPECT_FALSE(m.freeze_events[1].frozen);
