@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "http_test_server.h"
@@ -22,17 +23,25 @@ namespace {
 class AbortTest : public SessionTest {
  protected:
   // Runs Submit on a worker, waits until the server saw `requests`
-  // requests (and a little longer), aborts, and returns how long the worker
-  // took to end after the abort.
+  // requests and, when given, until `reached` holds (else a little
+  // longer), aborts, and returns how long the worker took to end after the
+  // abort.
   long long abort_while_running(WsHttpSession& session, const std::string& url, size_t requests,
-                                int32_t* result, WsString* response) {
+                                int32_t* result, WsString* response,
+                                const std::function<bool()>& reached = nullptr) {
     std::atomic<bool> ended{false};
     std::thread worker([&] {
       *result = submit(session, url, response);
       ended = true;
     });
     EXPECT_TRUE(server_.wait_for_requests(requests, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (reached) {
+      Stopwatch waited;
+      while (!reached() && waited.ms() < 10000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      EXPECT_TRUE(reached()) << "the worker never reached the step to abort";
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_FALSE(ended.load());
     Stopwatch watch;
     session.Abort();
@@ -72,7 +81,11 @@ TEST_F(AbortTest, AbortDuringTheReadReturnsWithoutCompleting) {
   session.SetStreamToFile(true, target());
   int32_t result = -1;
   WsString response = "unchanged";
-  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response), kPromptBoundMs);
+  // Aborted once the bytes before the stall are held, so the count below
+  // does not hang on how fast a loaded machine reads them.
+  EXPECT_LT(abort_while_running(session, server_.url("/f"), 1, &result, &response,
+                                [&] { return progress_of(session).bytesReceived == 40000u; }),
+            kPromptBoundMs);
   EXPECT_EQ(0, result);
   WsDownloadProgress p = progress_of(session);
   EXPECT_EQ(WsStatusSessionClosed, p.sessionStatus);
@@ -116,20 +129,27 @@ class WaitingPrompt : public dl::platform::ProxyCredentialPrompt {
  public:
   bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel& cancel,
            dl::platform::ProxyCredentials*) override {
+    asking = true;
     while (!cancel.wait_for_cancel(50)) {
     }
     return false;
   }
+  std::atomic<bool> asking{false};
 };
 
 TEST_F(AbortTest, AbortCancelsTheProxyPrompt) {
   server_.require_proxy_credentials("alice", "s3cret");
   env_.use_proxy(server_.port());
-  dl::platform::set_proxy_credential_prompt(std::make_shared<WaitingPrompt>());
+  auto prompt = std::make_shared<WaitingPrompt>();
+  dl::platform::set_proxy_credential_prompt(prompt);
   WsHttpSession session;
   int32_t result = 0;
   WsString response;
-  EXPECT_LT(abort_while_running(session, "http://127.0.0.1:9/f", 1, &result, &response), kPromptBoundMs);
+  // Aborted once the prompt is open: an abort before the status query would
+  // end the send, not the prompt.
+  EXPECT_LT(abort_while_running(session, "http://127.0.0.1:9/f", 1, &result, &response,
+                                [&] { return prompt->asking.load(); }),
+            kPromptBoundMs);
   EXPECT_EQ(WsErrorProxyAuthentication, result);
   dl::platform::set_proxy_credential_prompt(nullptr);
 }

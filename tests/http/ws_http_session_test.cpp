@@ -36,7 +36,7 @@ TEST_F(SessionTest, HttpStatusesMapToTheirStatus) {
     int http;
     int32_t expected;
   } rows[] = {
-      {200, 0},
+      {200, 0},                       {206, 0},  // accepted on an unranged request too
       {300, WsErrorServer},           {500, WsErrorServer},
       {400, WsErrorBadRequest},       {405, WsErrorBadRequest},       {505, WsErrorBadRequest},
       {401, WsErrorRequestRefused},   {403, WsErrorRequestRefused},   {410, WsErrorRequestRefused},
