@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <thread>
 
 #include "command_fixture.h"
+#include "core/usb_driver.h"
 #include "platform/last_error.h"
 
 namespace crvn::testing {
@@ -49,6 +52,18 @@ TEST_F(FaultTest, WrongEchoGives3AndFreesTheMutex) {
   EXPECT_EQ(v, 0);
   EXPECT_TRUE(board_mutex_free());
   EXPECT_TRUE(trace_lines().empty());
+}
+
+TEST_F(FaultTest, ShortOrWrongConsoleReadLeaves0InByte0) {
+  model_.update([](emu::BoardState& s) { s.console_out = {'o', 'k'}; });
+  uint8_t buf[64];
+  for (const emu::ReplyFault fault : {emu::ReplyFault::kShort, emu::ReplyFault::kWrongEcho}) {
+    std::fill(std::begin(buf), std::end(buf), 0xEE);
+    model_.inject(fault);
+    EXPECT_EQ(_CRVN_BasicControl(0, buf), fault == emu::ReplyFault::kShort ? 2 : 3);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(buf[1], 0xEE);
+  }
 }
 
 TEST_F(FaultTest, WrongValueEchoOfAParameterWriteGives3) {
@@ -127,6 +142,52 @@ TEST_F(FaultTest, BoardMutexHeldByAnotherProcessGives0AndSendsNothing) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(_CRVN_SetOutput(1, 1), 1);
   for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
+// The socket back-end as the real-board back-end, except that while
+// short_writes is set every write moves one byte less than asked and
+// reports success, as a driver may.
+std::atomic<bool> short_writes{false};
+
+bool short_write(usb::BackendPipe* pipe, const uint8_t* data, uint32_t size, uint32_t* done, uint32_t ms) {
+  const uint32_t n = short_writes && size > 1 ? size - 1 : size;
+  return usb::socket_driver().write(pipe, data, n, done, ms);
+}
+
+const usb::UsbDriver& short_write_driver() {
+  static const usb::UsbDriver d = [] {
+    usb::UsbDriver x = usb::socket_driver();
+    x.name = "short-write";
+    x.write = short_write;
+    return x;
+  }();
+  return d;
+}
+
+class ShortWriteTest : public CommandTest {
+ protected:
+  ShortWriteTest() { connect_at_start_ = false; }
+  void TearDown() override {
+    short_writes = false;
+    CommandTest::TearDown();
+  }
+};
+
+TEST_F(ShortWriteTest, AWriteThatMovesFewerBytesThanAskedFails) {
+  usb::set_real_board_driver(&short_write_driver());  // board0 is listed first through it
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  short_writes = true;
+  int32_t v = 7;
+  EXPECT_EQ(_CRVN_SetOutput(1, 1), 0);
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 0);  // no reply is waited for
+  EXPECT_EQ(v, 0);
+  EXPECT_FALSE(command_packet().pending());
+  EXPECT_TRUE(connected());
+  short_writes = false;
+  model_.update([](emu::BoardState& s) { s.inputs = 0x31; });
+  EXPECT_EQ(_CRVN_GetInputAll(&v), 1);
+  EXPECT_EQ(v, 0x31);
+  EXPECT_EQ(model_.state().outputs, 0u);  // the cut SetOutput was not acted on
 }
 
 class ConnectTest : public CommandTest {
