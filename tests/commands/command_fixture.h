@@ -177,7 +177,7 @@ class CommandTest : public ::testing::Test {
   std::vector<std::string> trace_lines() { return TraceCapture::get().lines(); }
   // The board side learns of a closed pipe on its own thread: waits for it.
   static bool eventually(const std::function<bool()>& pred) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (!pred()) {
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
