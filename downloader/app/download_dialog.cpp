@@ -165,9 +165,11 @@ void CDownloaderDlg::PollDownload() {
   if (handle_ <= 0) return;
   UpdateProgress();
   int32_t result = services_.http->Check(handle_, 50);
-  if (result == WsStatusRequestIdle && submit_error_ != 0 && state_ == Downloading) {
-    // The start itself failed: handle it like a failed transfer, so the
-    // dialog retries instead of showing "Connecting..." for good.
+  if (result == WsStatusRequestIdle && state_ == Downloading) {
+    // Idle while downloading: the submit's own wait already saw the end of
+    // the transfer. A failed start is handled like a failed transfer, so the
+    // dialog retries instead of showing "Connecting..." for good; a transfer
+    // that ended at once with success (a file already whole) completes.
     result = submit_error_;
   }
   if (result != WsStatusRequestRunning) {

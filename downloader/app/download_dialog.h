@@ -110,8 +110,9 @@ class CDownloaderDlg : public CTrayIcon {
   int retry_count_ = 0;
   int retry_seconds_ = 0;
   int update_count_ = 0;
-  // The error a failed submit returned; the next poll that finds the
-  // request idle handles it as the transfer's failure.
+  // The error a failed submit returned, 0 when it succeeded; the next poll
+  // that finds the request idle in Downloading takes it as the transfer's
+  // end (the submit's own wait saw it).
   int32_t submit_error_ = 0;
   // Set once the dialog has ended; later timer ticks and commands are
   // ignored (a message box may still be unwinding).

@@ -41,7 +41,7 @@ class FakeHttp : public HttpPort {
   }
   int32_t Submit(RequestHandle, uint32_t) override {
     ++submits;
-    if (submit_result == 0) running = true;
+    if (submit_result == 0 && !submit_ends_at_once) running = true;
     return submit_result;
   }
   int32_t Check(RequestHandle, uint32_t) override {
@@ -100,6 +100,8 @@ class FakeHttp : public HttpPort {
   uint64_t total_size = 0;
   uint32_t seconds_remaining = 0;
   int32_t submit_result = 0;
+  // The submit's own wait already saw the end: the request is idle at once.
+  bool submit_ends_at_once = false;
   int32_t open_result = 0;
   int32_t stream_result = 0;
   int32_t url_result = 0;

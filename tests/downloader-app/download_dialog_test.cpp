@@ -433,6 +433,28 @@ TEST_F(DialogTest, FailedSubmitGoesToTheErrorPathInsteadOfConnectingForever) {
   EXPECT_TRUE(f.timers.Armed(kPollTimer));
 }
 
+// A transfer can end inside the submit's own short wait (a file already
+// whole, a loopback server): the request is idle at the first poll, and the
+// dialog must reach its end instead of waiting in Downloading for good.
+TEST_F(DialogTest, SubmitThatEndsAtOnceIsTakenAsTheTransfersEnd) {
+  DialogFixture f;
+  f.http.submit_ends_at_once = true;
+  f.http.progress_status = WsStatusComplete;
+  f.http.received_bytes = 4096;
+  f.http.total_size = 4096;
+  f.dialog.OnInitDialog();
+  f.timers.Advance(1000);
+  EXPECT_EQ(f.dialog.state(), Complete);
+  EXPECT_EQ(f.report.data_received, 4096u);
+  EXPECT_EQ(f.view.progress, 100);
+  // A pause leaves the request idle too, and stays paused.
+  DialogFixture g;
+  g.dialog.OnInitDialog();
+  g.dialog.OnCommand(kMenuPause);
+  g.timers.Advance(3000);
+  EXPECT_EQ(g.dialog.state(), Paused);
+}
+
 TEST_F(DialogTest, PercentStaysWithinZeroToHundred) {
   EXPECT_EQ(PercentOf(0, 0), 0);
   EXPECT_EQ(PercentOf(5, 0), 0);
