@@ -2,11 +2,25 @@
 // library's start-up and shut-down once per process (at dlopen and dlclose,
 // or at program start and exit when the host links the library). Tests link
 // the core directly and call those routines themselves.
+#include <cstdlib>
+
 #include "core/startup.h"
 
 namespace {
 
-__attribute__((constructor)) void crvn2_on_load() { crvn::startup(); }
+void crvn2_on_exit() { crvn::shutdown(); }
+
+__attribute__((constructor)) void crvn2_on_load() {
+  crvn::startup();
+  // A host that dlopens the library and exits without dlclose has the
+  // library's static objects destroyed by exit() before the ELF destructor
+  // runs, so an unload from there would stop threads and disconnect with
+  // objects that are gone. Exit handlers run in the reverse order of their
+  // registration: this one runs before the destruction of every object made
+  // so far. Within dlclose the destructor runs first and this handler then
+  // finds the unload done.
+  std::atexit(crvn2_on_exit);
+}
 
 __attribute__((destructor)) void crvn2_on_unload() { crvn::shutdown(); }
 

@@ -3,10 +3,12 @@
 // program switch the trace file on), dlclose the unload; the library's
 // internals stay hidden. Twice, since a host may load it again. The start-up
 // must run after the library's static initialisers: the host folder it
-// found is still known to a later call.
+// found is still known to a later call. A host may also exit without
+// dlclose: the unload then still runs with every object of the library alive.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,6 +17,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "board_emulator/board.h"
+#include "board_emulator/board_model.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -81,6 +87,45 @@ TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
   fs::remove(trace);
   fs::current_path(old_cwd);
   fs::remove_all(cwd);
+}
+
+// exit() destroys the library's static objects before the ELF destructor
+// runs; an unload run from there used a destroyed clock, timer and hook host
+// (undefined behaviour: a pure virtual call or a sanitizer report).
+TEST(LibraryLoad, HostThatExitsWithoutDlcloseStillUnloadsWithItsObjectsAlive) {
+  const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const std::string so = std::string(bin) + "/Sources/libCRVN2.so";
+  const std::string settings = own_folder() + "CRVN2Debug.ini";
+  const std::string trace = own_folder() + "CRVN2DebugFile.txt";
+  fs::remove(trace);
+  // The trace file, and a poller whose stop the unload waits for.
+  std::ofstream(settings) << "[Debug]\nVerbose=2\nMonitor=3\nMonitorPeriode=10\n";
+  crvn::testing::TempDir devices;
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A host with one connected board that ends by returning from main.
+    ::setenv("CRVN2_DEVICE_DIR", devices.path().c_str(), 1);
+    new emu::Board(devices.path(), "board0", new emu::BoardModel);  // lives until the process ends
+    void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) _exit(10);
+    using Connect = int32_t (*)(int32_t);
+    auto connect = reinterpret_cast<Connect>(dlsym(lib, "_CRVN_Connect"));
+    if (connect == nullptr || connect(0) != 1) _exit(11);
+    std::exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the host died at exit, signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  // The unload disconnected the board and closed the trace file.
+  const std::string text = read_all(trace);
+  const std::string last = " Disconnect\n";
+  EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
+  fs::remove(settings);
+  fs::remove(trace);
 }
 
 }  // namespace
