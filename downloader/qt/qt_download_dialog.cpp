@@ -160,9 +160,9 @@ int QtDownloadDialog::ShowMessage(const std::string& caption, const std::string&
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
   }
-  modal_ = &box;
+  modals_.push_back(&box);
   box.exec();
-  modal_ = nullptr;
+  modals_.pop_back();
   if (ended_) return kResultCancel;
   auto it = results.find(box.clickedButton());
   return it == results.end() ? (buttons == MessageButtons::kYesNo ? kResultNo : kResultOk) : it->second;
@@ -170,9 +170,9 @@ int QtDownloadDialog::ShowMessage(const std::string& caption, const std::string&
 
 int QtDownloadDialog::RunQuestion(const CancelMessageBox& question) {
   QtCancelQuestion dialog(question, this);
-  modal_ = &dialog;
+  modals_.push_back(&dialog);
   const int result = dialog.exec();
-  modal_ = nullptr;
+  modals_.pop_back();
   if (ended_) return kResultCancel;
   return result == CancelMessageBox::kKeep || result == CancelMessageBox::kDelete ? result : CancelMessageBox::kResume;
 }
@@ -230,7 +230,10 @@ void QtDownloadDialog::ShowTrayMenu(const std::vector<int>& commands) {
 void QtDownloadDialog::EndDialog(int code) {
   ended_ = true;
   for (auto& [id, timer] : timers_) timer->stop();
-  if (modal_) modal_->done(kResultCancel);
+  // Innermost first: each nested loop returns into the one below it.
+  for (auto it = modals_.rbegin(); it != modals_.rend(); ++it) {
+    if (*it) (*it)->done(kResultCancel);
+  }
   done(code);
 }
 

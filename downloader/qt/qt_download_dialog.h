@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <map>
+#include <vector>
 
 #include "app/dialog_view.h"
 #include "app/download_dialog.h"
@@ -74,8 +75,10 @@ class QtDownloadDialog : public QDialog, public DownloadDialogView, public Timer
   QPushButton* cancel_ = nullptr;
   std::map<int, QTimer*> timers_;
   QElapsedTimer clock_;
-  // The message box or question open now; EndDialog closes it.
-  QPointer<QDialog> modal_;
+  // The message boxes and questions open now, innermost last (the
+  // notification-area menu can open one over another); EndDialog closes
+  // them all.
+  std::vector<QPointer<QDialog>> modals_;
   bool initialised_ = false;
   bool applying_command_ = false;
   bool ended_ = false;

@@ -1,6 +1,7 @@
 // The Qt view offscreen: the question's buttons and Escape, the dialog's
 // wiring of Escape and the close box to the controller, the end of the
-// dialog while a message box is open, and the Save-As filter conversion.
+// dialog while a message box (or a question over it) is open, and the
+// Save-As filter conversion.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -118,6 +119,44 @@ TEST_F(QtViewTest, EndingWhileAMessageBoxIsOpenClosesIt) {
     message_result = view.ShowMessage("KV Downloader", "text", MessageIcon::kWarning, MessageButtons::kYesNo);
   });
   EXPECT_EQ(view.exec(), kEndSession);
+  EXPECT_EQ(message_result, kResultCancel);
+}
+
+// The notification-area menu stays usable while a message box is open, so
+// the question can open over it; the end of the session closes both.
+TEST_F(QtViewTest, EndingClosesEveryModalDialogOpenOverAnother) {
+  qt::QtDownloadDialog view;
+  int message_result = -1;
+  int question_result = -1;
+  QTimer::singleShot(0, [&] {
+    WhenModalOpens([&](QWidget* box) {
+      auto* timer = new QTimer;
+      QObject::connect(timer, &QTimer::timeout, [timer, box, &view] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == box) return;
+        timer->stop();
+        timer->deleteLater();
+        view.EndDialog(kEndSession);
+      });
+      timer->start(5);
+      question_result = view.RunQuestion(CancelMessageBox());
+    });
+    message_result = view.ShowMessage("KV Downloader", "text", MessageIcon::kWarning, MessageButtons::kYesNo);
+  });
+  // A dialog left open would hold the run: close what is left after a while.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&view] {
+    while (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+      if (modal == &view) break;
+      modal->done(0);
+    }
+    view.done(-1);
+  });
+  guard.start(10000);
+  EXPECT_EQ(view.exec(), kEndSession);
+  guard.stop();
+  EXPECT_EQ(question_result, kResultCancel);
   EXPECT_EQ(message_result, kResultCancel);
 }
 
