@@ -4,8 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "board_emulator/board_model.h"
 #include "core/axis_offsets.h"
 #include "crvn2/events.h"
+#include "emulated_boards.h"
 #include "script/script_host.h"
 #include "script_fixture.h"
 
@@ -189,6 +191,39 @@ TEST_F(ScriptFunctionsTest, BufferedAndDirectWritesAndOffsetsAsTraced) {
   run(L, "CRVN_ResetOffset()");
   EXPECT_TRUE(TraceCapture::contains("Reset Axis offset"));
   EXPECT_EQ(AxisOffsets[4].load(), 0);
+}
+
+// What a script passes arrives in the command's own fields on the wire of
+// an emulated board: optional flags count 0, a coordinate of an axis the
+// mask leaves out is not sent, and Y, Z, A, B keep their places.
+TEST_F(ScriptFunctionsTest, ArgumentsReachTheirFieldsOnTheWire) {
+  emu::BoardModel model;  // outlives the board that calls it
+  EmulatedBoards boards;
+  boards.add("board0", &model);
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  const struct {
+    const char* code;
+    const char* logged;  // the board's decoded line
+  } rows[] = {
+      {"CRVN_WaitInputStateBuf(3, 0, 100)", "WaitInputStateBuf input=3 state=0 timeout=100 option1=0 option2=0"},
+      {"CRVN_WaitInputStateBuf(3, 1, 250, true, 7)",
+       "WaitInputStateBuf input=3 state=1 timeout=250 option1=1 option2=0"},
+      {"CRVN_MoveSpeedAbsLocalBuf(1, 1000, 10)", "MoveSpeedAbsBuf mask=0x1 X=10 speed=1000"},
+      {"CRVN_MoveProfileAbsBuf(0x1E, 500, 99, 1, 2, 3, 4)",
+       "MoveProfileAbsBuf mask=0x1E B=4 A=3 Z=2 Y=1 speed=500"},
+      {"CRVN_SetAnalog(2, 512, 1)", "SetAnalogBuf output=2 value=512"},
+      {"CRVN_SetOutput(4, true, true)", "SetOutputBuf output=4 state=1"},
+      {"CRVN_SetTHCState(true, true)", "SetTHCStateBuf state=1 second=1"},
+  };
+  for (const auto& r : rows) {
+    const size_t before = model.log().size();
+    EXPECT_EQ(run(script::MainScriptState(), r.code), "") << r.code;
+    // The board's thread takes the write in on its own time.
+    ASSERT_TRUE(eventually([&] { return model.log().size() > before; })) << r.code;
+    EXPECT_EQ(model.log().back(), r.logged) << r.code;
+  }
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+  EXPECT_EQ(_CRVN_Disconnect(), 1);
 }
 
 TEST_F(ScriptFunctionsTest, GetConfirmationAsksYesOrNo) {

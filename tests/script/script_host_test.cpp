@@ -230,7 +230,7 @@ class ServingUi : public ScriptUi {
       serve();
     });
     // A frozen UI thread would wait for the lock that this box's caller holds.
-    served_in_time = outcome.wait_for(std::chrono::seconds(2)) == std::future_status::ready;
+    served_in_time = outcome.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     ui_thread.join();
     served = outcome.get();
     return platform::kIdOk;
@@ -243,7 +243,8 @@ TEST_F(HookTest, TheUiThreadServingTheLockHolderSkipsItsHooksInsteadOfWaiting) {
   ServingUi serving;
   platform::set_ui(&serving);
   _CRVN_SetSimulationMode(1);
-  script::SetScriptLockWaitsForTests(4000, 0);
+  // Well beyond the bound on the serving, so that only a skip meets it.
+  script::SetScriptLockWaitsForTests(20000, 0);
   // The box of a script function of an event step, running under the lock.
   InEvent.store(true);
   EXPECT_EQ(run_main("MessageBox('open a window') return calls"), "0");

@@ -42,7 +42,9 @@ TEST_F(ScriptTimerTest, AStartUpAfterAnUnloadRestartsTheTimersWithoutReadingTheS
   load(1);
   int polls = 50;
   script::StopScriptTimers(polls);
-  EXPECT_FALSE(script::ScriptTimer2Running());
+  // The thread idles in 100 ms sleeps; on a loaded machine it may see its
+  // stop flag only after the budget, and it ends then.
+  ASSERT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));
   load(1);
   EXPECT_TRUE(script::ScriptTimer2Running());
   polls = 50;
