@@ -26,12 +26,18 @@ class LibraryLogTest : public SessionTest {
     SetLibraryLog(nullptr);
     log_->Close();
   }
-  // The log's lines after its two header lines, with the port made fixed.
+  // The log's lines after its two header lines, with the port made fixed
+  // where it stands as a port (after "host:" or a "Port: " label), never
+  // inside another number such as a status.
   std::string trace(uint16_t port) {
     std::string text = read_file(path_);
     text = text.substr(text.find('\n', text.find('\n') + 1) + 1);
-    std::string p = std::to_string(port);
-    for (size_t at; (at = text.find(p)) != std::string::npos;) text.replace(at, p.size(), "PORT");
+    const std::string p = std::to_string(port);
+    for (const char* label : {"127.0.0.1:", "Port: ", "port: "}) {
+      const std::string before(label);
+      for (size_t at; (at = text.find(before + p)) != std::string::npos;)
+        text.replace(at + before.size(), p.size(), "PORT");
+    }
     return text;
   }
 
