@@ -31,9 +31,10 @@ namespace fs = std::filesystem;
 using crvn::platform::LibraryWindow;
 using Clock = std::chrono::steady_clock;
 
-// Waits (at most 2 s) until only `n` polling threads are left.
+// Waits (at most 10 s: a loaded machine may run the thread late) until only
+// `n` polling threads are left.
 bool wait_for_pollers(int n) {
-  auto until = Clock::now() + std::chrono::seconds(2);
+  auto until = Clock::now() + std::chrono::seconds(10);
   while (crvn::monitor_threads_alive() != n) {
     if (Clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -27,7 +27,7 @@ class Client {
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
     connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-    timeval tv{2, 0};
+    timeval tv{5, 0};  // an answer is due at once; the bound only stops a hang
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
   }
   ~Client() { ::close(fd_); }
@@ -133,7 +133,7 @@ TEST_F(BoardEmulator, CommandSideRepliesAreQueuedInOrder) {
   uint32_t n = 0;
   ASSERT_EQ(_MPUSBWrite(w, packet, sizeof(packet), &n, 1000), 1);
   for (int i = 0; i < 2; ++i) {
-    ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 1000), 1);
+    ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 5000), 1);
     EXPECT_EQ(Bytes(buf, buf + n), (Bytes{0x20, 0x10, 2}));
   }
   // Sent away from the command side: that write's reply is dropped too.

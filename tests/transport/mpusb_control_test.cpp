@@ -97,7 +97,7 @@ TEST_F(MpusbControl, InterruptRead) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
   board_->push_interrupt({0xA5, 0x5A});
-  ASSERT_EQ(_MPUSBReadInt(handle_, buf_, 8, &n_, 1000), 1);
+  ASSERT_EQ(_MPUSBReadInt(handle_, buf_, 8, &n_, 5000), 1);
   EXPECT_EQ(Bytes(buf_, buf_ + n_), (Bytes{0xA5, 0x5A}));
 }
 

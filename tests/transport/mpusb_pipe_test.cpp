@@ -20,6 +20,9 @@ using emu::Bytes;
 constexpr const char* kVidPid = "vid_04d8&pid_0001";
 constexpr const char* kEp = "\\MCHP_EP1";
 constexpr auto kWait = std::chrono::milliseconds(5000);
+// Time-out of a read whose answer is due: it returns as soon as the answer
+// (or the hang-up) arrives, but a loaded machine may run the board late.
+constexpr uint32_t kDueMs = 5000;
 
 class MpusbPipes : public ::testing::Test {
  protected:
@@ -105,10 +108,10 @@ TEST_F(MpusbPipes, WriteIsOneMessageAndReadTakesOneReplyCutToItsCount) {
   board.push_reply({1, 2, 3, 4, 5});
   board.push_reply({6, 7});
   uint8_t buf[8] = {};
-  ASSERT_EQ(_MPUSBRead(r, buf, 3, &n, 1000), 1);
+  ASSERT_EQ(_MPUSBRead(r, buf, 3, &n, kDueMs), 1);
   EXPECT_EQ(n, 3u);
   EXPECT_EQ(Bytes(buf, buf + 3), (Bytes{1, 2, 3}));
-  ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 1000), 1);  // the rest of the first reply is gone
+  ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, kDueMs), 1);  // the rest of the first reply is gone
   EXPECT_EQ(n, 2u);
   EXPECT_EQ(Bytes(buf, buf + 2), (Bytes{6, 7}));
   // Count out-values are optional.
@@ -131,7 +134,7 @@ TEST_F(MpusbPipes, ReadTimeOutReturnsZeroAndLeavesNothingPending) {
   EXPECT_EQ(last_error(), crvn::platform::kErrorTimeout);
   // The timed-out read took nothing: the next reply goes to the next read.
   board.push_reply({9});
-  ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 1000), 1);
+  ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, kDueMs), 1);
   EXPECT_EQ(n, 1u);
   EXPECT_EQ(buf[0], 9);
 
@@ -191,7 +194,7 @@ TEST_F(MpusbPipes, BoardThatGoesAwayFailsWithErrorSixAndCanBeReopened) {
   board.go_away();
   EXPECT_EQ(_MPUSBWrite(w, packet, sizeof(packet), &n, 1000), 0);
   EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
-  EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 1000), 0);
+  EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, kDueMs), 0);
   EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
   EXPECT_EQ(_MPUSBClose(w), 1);
   EXPECT_EQ(_MPUSBClose(r), 1);
@@ -203,7 +206,7 @@ TEST_F(MpusbPipes, BoardThatGoesAwayFailsWithErrorSixAndCanBeReopened) {
   ASSERT_NE(r, MPUSB_INVALID_HANDLE);
   board.go_away_after_next_write();
   EXPECT_EQ(_MPUSBWrite(w, packet, sizeof(packet), &n, 1000), 1);
-  EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 1000), 0);
+  EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, kDueMs), 0);
   EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
   EXPECT_EQ(board.write_count(), 1u);
   EXPECT_EQ(_MPUSBClose(w), 1);
