@@ -191,6 +191,15 @@ TEST_F(MendTest, CommandsThatHadNoMutexWaitForIt) {
   EXPECT_EQ(_CRVN_ConfigPrompt(1), 1);
 }
 
+TEST_F(MendTest, FastModeIsSentOnlyToABoardWhoseItem6IsAbove200) {
+  SysInfoItem6 = 200;
+  EXPECT_EQ(_CRVN_SetUSBSpeedMode(1), 1);
+  EXPECT_TRUE(nothing_written());
+  SysInfoItem6 = 201;
+  EXPECT_EQ(_CRVN_SetUSBSpeedMode(0), 1);
+  EXPECT_EQ(writes(1), std::vector<Bytes>{Bytes({2, 94, 0})});
+}
+
 TEST_F(MendTest, DisconnectClosesThePipesOnlyOnceNoOtherThreadHoldsTheMutex) {
   std::atomic<MutexHolder*> other{nullptr};
   // The hook runs without the mutex; another thread takes it meanwhile.
