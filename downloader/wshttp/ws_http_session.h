@@ -100,6 +100,8 @@ class WsHttpSession {
   void PlaceAnswer(const WsString& path, uint32_t flags, bool present);
   void ReadBody(WsString& response);
   void KeepValidatorOfAnswer();
+  // Keeps the validator of the bytes now held, for this run and the next.
+  void AdoptValidator(const WsString& validator);
   bool QueryHeaderText(const char* name, WsString& value);
   bool IsAborted();
   uint32_t Now() const;

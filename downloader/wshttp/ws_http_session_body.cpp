@@ -13,6 +13,7 @@
 #include "wshttp/ws_http_support.h"
 #include "wshttp/ws_lock.h"
 #include "wshttp/ws_resume_rules.h"
+#include "wshttp/ws_resume_store.h"
 #include "wshttp/ws_text.h"
 
 using namespace dl::platform;
@@ -34,7 +35,14 @@ void WsHttpSession::OpenTargetFile() {
     const uint64_t size = static_cast<uint64_t>(info.st_size);
     LibraryLog("\t[Submit]: File already exists: " + FormatDecimal64(static_cast<int64_t>(size)));
     SetBytesReceived(size);
+    // Bytes held from an earlier run: their validator was stored with them.
+    if (size > 0 && validator_.empty()) validator_ = StoredResumeValidator(targetPath);
   }
+}
+
+void WsHttpSession::AdoptValidator(const WsString& validator) {
+  validator_ = validator;
+  StoreResumeValidator(targetPath, validator_);
 }
 
 // Empties the target file and counts nothing held; the answer's body then
@@ -58,7 +66,7 @@ void WsHttpSession::KeepValidatorOfAnswer() {
   WsString lastModified;
   const bool hasEtag = QueryHeaderText("ETag", etag);
   const bool hasDate = QueryHeaderText("Last-Modified", lastModified);
-  validator_ = SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
+  AdoptValidator(SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr));
 }
 
 // Decides how the answer at hand meets the bytes already in the target
@@ -127,7 +135,7 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
     const WsString current = SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
     const bool changed = !validator_.empty() && !current.empty() && current != validator_;
     if (held < total && !changed) {
-      if (validator_.empty()) validator_ = current;
+      if (validator_.empty()) AdoptValidator(current);
       SetStatus(WsStatusResuming);
       LibraryLog("\t[Submit]: Resuming download with partial file...");
       ResubmitGetRequest(path, flags);
@@ -139,7 +147,7 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
     // Longer than the file, or from another version of it.
     LibraryLog("\t[Submit]: The held file does not match the server's, so start it over.");
     StartFileOver(total);
-    validator_ = current;
+    AdoptValidator(current);
     return;
   }
   throw WsErrorHttpStatus;

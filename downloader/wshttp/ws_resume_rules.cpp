@@ -49,3 +49,5 @@ WsString SelectValidator(const WsString* etag, const WsString* lastModified) {
   if (Sendable(lastModified)) return *lastModified;
   return WsString();
 }
+
+bool IsSendableValidator(const WsString& text) { return Sendable(&text); }

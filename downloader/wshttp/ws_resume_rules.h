@@ -32,3 +32,7 @@ WsRangeAnswer JudgeRangedAnswer(uint32_t status, const WsString* contentRange, b
 // else empty. Texts longer than 512 bytes or holding a control character
 // are not kept.
 WsString SelectValidator(const WsString* etag, const WsString* lastModified);
+
+// True for a text that may go back as a validator: 1 to 512 bytes, no
+// control character.
+bool IsSendableValidator(const WsString& text);

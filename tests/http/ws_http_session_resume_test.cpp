@@ -85,6 +85,47 @@ TEST_F(ResumeTest, StoredValidatorThatNoLongerMatchesStartsOver) {
   EXPECT_EQ("\"v1\"", session_.GetResumeValidator());
 }
 
+// After a restart the held bytes meet a new session: the validator stored
+// with them tells whether the server's file is still the one they came from,
+// so a changed file is fetched whole instead of being spliced onto them.
+TEST_F(ResumeTest, AfterARestartTheStoredValidatorJudgesTheHeldBytes) {
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed on the server" : "unchanged");
+    std::filesystem::remove(target());
+    server_.set_scenario("/file.bin",
+                         Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=120000"));
+    {
+      WsHttpSession first;
+      first.SetStreamToFile(true, target());
+      EXPECT_EQ(WsErrorConnection, submit(first, url()));
+    }
+    const uint64_t held = std::filesystem::file_size(target());
+    ASSERT_GT(held, 0u);
+
+    Scenario second = Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\"");
+    if (changed) {
+      second.pattern_size = 0;
+      second.body = std::string(kSize, 'B');
+      second.etag = "\"v2\"";
+    }
+    server_.set_scenario("/file.bin", second);
+    server_.clear_requests();
+    WsHttpSession next;  // the program started again
+    next.SetStreamToFile(true, target());
+    ASSERT_EQ(0, submit(next, url()));
+    EXPECT_TRUE(read_file(target()) == second.payload(0, kSize));
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    if (changed) {
+      EXPECT_EQ(1u, requests.size());  // the first answer was the new file, whole
+      EXPECT_EQ("\"v2\"", next.GetResumeValidator());
+    } else {
+      EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests.back().header("Range"));
+      EXPECT_EQ("\"v1\"", requests.back().header("If-Range"));
+    }
+  }
+}
+
 // Within one run: the first attempt breaks off, the second continues or
 // starts over as the server's answer says.
 struct RetryCase {
