@@ -33,12 +33,21 @@ std::string read_all(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
+// The library in the build tree, and the settings and trace files it reads
+// and writes in the folder of the program that loads it.
+struct LibraryPaths {
+  std::string so, settings, trace;
+};
+
+LibraryPaths library_paths(const char* binary_dir) {
+  return {std::string(binary_dir) + "/Sources/libCRVN2.so", own_folder() + "CRVN2Debug.ini",
+          own_folder() + "CRVN2DebugFile.txt"};
+}
+
 TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
   const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
   ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
-  const std::string so = std::string(bin) + "/Sources/libCRVN2.so";
-  const std::string settings = own_folder() + "CRVN2Debug.ini";
-  const std::string trace = own_folder() + "CRVN2DebugFile.txt";
+  const auto [so, settings, trace] = library_paths(bin);
   // Elsewhere than the program's folder, so a file made relative to the
   // current folder is not mistaken for the trace file.
   const fs::path old_cwd = fs::current_path();
@@ -95,9 +104,7 @@ TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
 TEST(LibraryLoad, HostThatExitsWithoutDlcloseStillUnloadsWithItsObjectsAlive) {
   const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
   ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
-  const std::string so = std::string(bin) + "/Sources/libCRVN2.so";
-  const std::string settings = own_folder() + "CRVN2Debug.ini";
-  const std::string trace = own_folder() + "CRVN2DebugFile.txt";
+  const auto [so, settings, trace] = library_paths(bin);
   fs::remove(trace);
   // The trace file, and a poller whose stop the unload waits for.
   std::ofstream(settings) << "[Debug]\nVerbose=2\nMonitor=3\nMonitorPeriode=10\n";
