@@ -40,14 +40,6 @@ bool has_control_char(const std::string& text) {
 
 }  // namespace
 
-bool equals_no_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 bool parse_decimal_u64(const std::string& text, uint64_t* out) {
   if (text.empty() || text.size() > 20) return false;
   uint64_t value = 0;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace dl::platform {
 
 // Reads the code of "HTTP/x.y NNN reason". False when the line is not a
@@ -60,7 +62,5 @@ bool parse_content_range(const std::string& value, ContentRange* out);
 
 // Decimal digits only, no sign, within 64 bits.
 bool parse_decimal_u64(const std::string& text, uint64_t* out);
-
-bool equals_no_case(const std::string& a, const std::string& b);
 
 }  // namespace dl::platform

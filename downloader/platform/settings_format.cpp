@@ -30,8 +30,6 @@ namespace {
 constexpr std::string_view kMagic = "WsSettings 1";
 constexpr char kHexDigits[] = "0123456789abcdef";
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -104,7 +102,7 @@ bool parse_type(std::string_view text, uint32_t& type) {
 bool is_below(std::string_view path, std::string_view ancestor) {
   if (ancestor.empty()) return !path.empty();
   return path.size() > ancestor.size() && path[ancestor.size()] == '\\' &&
-         same_name(path.substr(0, ancestor.size()), ancestor);
+         equals_no_case(path.substr(0, ancestor.size()), ancestor);
 }
 
 bool parse_value_line(std::string_view line, SettingsKey& key) {
@@ -123,14 +121,6 @@ bool parse_value_line(std::string_view line, SettingsKey& key) {
 }
 
 }  // namespace
-
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool valid_key_path(std::string_view path) {
   if (path.empty()) return true;
@@ -151,7 +141,7 @@ bool valid_value_name(std::string_view name) {
 
 SettingsKey* SettingsDocument::find_key(std::string_view path) {
   for (SettingsKey& key : keys) {
-    if (same_name(key.path, path)) return &key;
+    if (equals_no_case(key.path, path)) return &key;
   }
   return nullptr;
 }
@@ -159,7 +149,7 @@ SettingsKey* SettingsDocument::find_key(std::string_view path) {
 bool SettingsDocument::key_exists(std::string_view path) const {
   if (path.empty()) return true;
   for (const SettingsKey& key : keys) {
-    if (same_name(key.path, path) || is_below(key.path, path)) return true;
+    if (equals_no_case(key.path, path) || is_below(key.path, path)) return true;
   }
   return false;
 }
@@ -184,7 +174,7 @@ bool SettingsDocument::remove_key(std::string_view path) {
   const size_t slash = path.rfind('\\');
   if (slash != std::string_view::npos) add_key(path.substr(0, slash));
   for (auto it = keys.begin(); it != keys.end(); ++it) {
-    if (same_name(it->path, path)) {
+    if (equals_no_case(it->path, path)) {
       keys.erase(it);
       return true;
     }
@@ -194,7 +184,7 @@ bool SettingsDocument::remove_key(std::string_view path) {
 
 SettingsEntry* find_entry(SettingsKey& key, std::string_view name) {
   for (SettingsEntry& entry : key.values) {
-    if (same_name(entry.name, name)) return &entry;
+    if (equals_no_case(entry.name, name)) return &entry;
   }
   return nullptr;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
+
 namespace dl::platform {
 
 struct SettingsEntry {
@@ -34,8 +36,6 @@ struct SettingsDocument {
 
 SettingsEntry* find_entry(SettingsKey& key, std::string_view name);
 
-// Equality without regard to ASCII case.
-bool same_name(std::string_view a, std::string_view b);
 // A key path: empty (the root), or components of 1..255 bytes separated by
 // single backslashes, no zero byte, at most 4096 bytes in all.
 bool valid_key_path(std::string_view path);

@@ -244,7 +244,7 @@ SettingsResult settings_delete_value(SettingsRoot root, const std::string& key,
     SettingsKey* stored = doc.find_key(key);
     if (stored == nullptr) return SettingsResult::NoValue;
     for (auto it = stored->values.begin(); it != stored->values.end(); ++it) {
-      if (same_name(it->name, name)) {
+      if (equals_no_case(it->name, name)) {
         stored->values.erase(it);
         return SettingsResult::Ok;
       }

@@ -98,8 +98,8 @@ TEST(SettingsFormatTest, KeyPathRules) {
   EXPECT_FALSE(valid_key_path("A\\"));
   EXPECT_FALSE(valid_key_path("\\A"));
   EXPECT_FALSE(valid_key_path("A\\\\B"));
-  EXPECT_TRUE(same_name("Software\\Vantorel", "SOFTWARE\\vantorel"));
-  EXPECT_FALSE(same_name("\xE9", "\xC9"));
+  EXPECT_TRUE(equals_no_case("Software\\Vantorel", "SOFTWARE\\vantorel"));
+  EXPECT_FALSE(equals_no_case("\xE9", "\xC9"));
 }
 
 }  // namespace
