@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "platform/ascii_case.h"
+
 namespace {
 char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -21,13 +23,7 @@ int DigitValue(char c) {
 
 bool EqualsNoCase(const WsString& a, const WsString& b, unsigned count) {
   const size_t limit = count == 0 ? WsString::npos : count;
-  const size_t lengthA = a.size() < limit ? a.size() : limit;
-  const size_t lengthB = b.size() < limit ? b.size() : limit;
-  if (lengthA != lengthB) return false;
-  for (size_t i = 0; i < lengthA; ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
+  return dl::platform::equals_no_case(std::string_view(a).substr(0, limit), std::string_view(b).substr(0, limit));
 }
 
 int32_t GetNumberBase(const WsString& text) {
