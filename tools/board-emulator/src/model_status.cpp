@@ -32,22 +32,23 @@ Reply error_reset(BoardModel& m, FieldReader& f) {
   return std::nullopt;
 }
 
-Reply board_status(BoardModel& m, FieldReader& f) {
+// The 32-bit items the command's mask selects, lowest bit first.
+template <typename ItemOf>
+Reply masked_items(FieldReader& f, ItemOf item_of) {
   const uint32_t mask = f.u32("mask");
   if (!f.ok()) return std::nullopt;
   ReplyValues r;
   for (int item = 0; item < 32; ++item)
-    if (mask & (1u << item)) r.u32(status_item(m, item));
+    if (mask & (1u << item)) r.u32(item_of(item));
   return r;
 }
 
+Reply board_status(BoardModel& m, FieldReader& f) {
+  return masked_items(f, [&m](int item) { return status_item(m, item); });
+}
+
 Reply sys_info(BoardModel& m, FieldReader& f) {
-  const uint32_t mask = f.u32("mask");
-  if (!f.ok()) return std::nullopt;
-  ReplyValues r;
-  for (int item = 0; item < 32; ++item)
-    if (mask & (1u << item)) r.u32(m.s().sys_info[item]);
-  return r;
+  return masked_items(f, [&m](int item) { return m.s().sys_info[item]; });
 }
 
 Reply set_override(BoardModel& m, FieldReader& f) {
