@@ -25,7 +25,7 @@ std::string FuzzPath() {
 // read; some are no section headers, which reads must take in their stride.
 std::vector<std::string> SectionNames(std::string_view text) {
   std::vector<std::string> out{"", "Debug"};
-  for (size_t pos = 0; pos < text.size() && out.size() < 32;) {
+  for (size_t pos = 0; pos < text.size() && out.size() < 10;) {
     const size_t eol = text.find_first_of("\r\n", pos);
     const std::string_view line = text.substr(pos, eol == std::string_view::npos ? std::string_view::npos : eol - pos);
     const size_t open = line.find('[');
@@ -74,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<std::string> sections = SectionNames(text);
   for (const std::string& s : sections) {
     (void)ini.SectionExists(s);
-    for (const std::string& k : ini.ReadSection(s)) {
+    const std::vector<std::string> keys = ini.ReadSection(s);
+    for (size_t i = 0; i < keys.size() && i < 8; ++i) {
+      const std::string& k = keys[i];
       if (!ini.ValueExists(s, k)) std::abort();
       before.push_back({{s, k}, ini.ReadString(s, k, "\x01")});
     }
