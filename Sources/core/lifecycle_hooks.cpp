@@ -8,6 +8,7 @@
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
 #include "crvn2/commands.h"
+#include "forms/monitors/monitor_link.h"
 #include "platform/clock.h"
 #include "script/script_host.h"
 #include "script/script_timers.h"
@@ -39,7 +40,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.reset_motion_state = &reset_motion_state;
   h.set_lookahead_time = &set_lookahead_time;
   h.set_verbose_mode = &_CRVN_SetVerboseMode;
-  h.monitor_pass = nullptr;  // status-monitor windows: one refresh pass
+  h.monitor_pass = &forms::MonitorPollPass;
   h.start_scripts = &script::ScriptStartup;
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;

@@ -1,0 +1,104 @@
+// The monitors' registry. Every hand-over runs under the registry's lock,
+// so DetachMonitor is a clean cut: a handed value either reached the mirror
+// before it, or is dropped. The mirror only queues and posts, so the lock
+// is held for a copy and a post.
+#include "forms/monitors/monitor_link.h"
+
+#include <mutex>
+
+#include "core/monitor_thread.h"
+#include "core/trace.h"
+#include "forms/monitors/monitor_pass.h"
+
+namespace crvn::forms {
+
+namespace {
+
+struct Registry {
+  std::mutex mu;
+  std::shared_ptr<MonitorMirror> mirrors[2];
+};
+
+Registry& registry() {
+  static auto* r = new Registry();  // never destroyed: late threads may still look
+  return *r;
+}
+
+bool ValidKind(int32_t kind) { return kind == 1 || kind == 2; }
+
+template <typename Fn>
+void WithMirror(int32_t kind, Fn fn) {
+  if (!ValidKind(kind)) return;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  if (MonitorMirror* m = r.mirrors[kind - 1].get()) fn(*m);
+}
+
+void TraceMemoLine(const char* line) {
+  WithMirror(2, [line](MonitorMirror& m) { m.AddMemoLine(line); });
+}
+
+int32_t CurrentKind() { return MonitorKind.load(std::memory_order_relaxed); }
+
+class AttachedWindows : public MonitorTarget {
+ public:
+  bool WindowExists(int32_t kind) override { return MonitorAttached(kind); }
+  void Deliver(int32_t kind, const MonitorUpdate& update) override {
+    WithMirror(kind, [&update](MonitorMirror& m) { m.Merge(update); });
+  }
+};
+
+}  // namespace
+
+void AttachMonitor(int32_t kind, std::shared_ptr<MonitorMirror> mirror) {
+  if (!ValidKind(kind)) return;
+  {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.mirrors[kind - 1] = std::move(mirror);
+  }
+  if (kind == 2) trace::set_memo_hook(&TraceMemoLine);
+}
+
+void DetachMonitor(int32_t kind) {
+  if (!ValidKind(kind)) return;
+  if (kind == 2) trace::set_memo_hook(nullptr);
+  Registry& r = registry();
+  std::shared_ptr<MonitorMirror> gone;
+  {
+    std::lock_guard<std::mutex> lock(r.mu);
+    gone = std::move(r.mirrors[kind - 1]);
+  }
+}
+
+bool MonitorAttached(int32_t kind) {
+  if (!ValidKind(kind)) return false;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> lock(r.mu);
+  return r.mirrors[kind - 1] != nullptr;
+}
+
+void ShowMonitorOutputs(uint32_t bits) {
+  MonitorUpdate u;
+  u.outputs = bits;
+  WithMirror(CurrentKind(), [&u](MonitorMirror& m) { m.Merge(u); });
+}
+
+void ShowMonitorStatus(uint32_t status_word) {
+  if (CurrentKind() != 2) return;
+  MonitorUpdate u;
+  u.status_word = status_word;
+  WithMirror(2, [&u](MonitorMirror& m) { m.Merge(u); });
+}
+
+void AddStatusMemoLine(const std::string& text) {
+  if (CurrentKind() != 2) return;
+  WithMirror(2, [&text](MonitorMirror& m) { m.AddMemoLine(text); });
+}
+
+void MonitorPollPass(int32_t kind) {
+  AttachedWindows windows;
+  RunMonitorPass(kind, windows);
+}
+
+}  // namespace crvn::forms
