@@ -123,5 +123,34 @@ TEST(ThcSources, ParametersPickMasksAndScale) {
   EXPECT_EQ(AnalogInputMask(0, 0x800), 0x800u);
 }
 
+class ThcSettingsFile : public ::testing::Test {
+ protected:
+  void SetUp() override { platform::set_host_folder_for_tests(dir_.path()); }
+  void TearDown() override { platform::set_host_folder_for_tests(""); }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_.file(name)) << text; }
+  testing::TempDir dir_;
+};
+
+TEST_F(ThcSettingsFile, MissingFileLeavesAllZero) {
+  const ThcSettings s = ReadThcSettings(HostFileCaseBlind(kThcSettingsFile));
+  EXPECT_EQ(s.ArcVoltageMaxi, 0.0f);
+  EXPECT_EQ(s.DAC_FOR_MAX_ARC_VOLTAGE, 0.0f);
+  EXPECT_EQ(s.MAXI_VOLTAGE, 0.0f);
+  EXPECT_TRUE(ChooseScale(s, 0).Empty());
+}
+
+TEST_F(ThcSettingsFile, KeysTakeDefaultsWhenMissingOrNotNumbers) {
+  Write("crvn2.INI",
+        "[Other]\nMAXI_VOLTAGE=1\n"
+        "[plasma]\nmaxi_voltage = 300,5 ; volts\nArcVoltageMaxi=12x\nDAC_FOR_MAX_ARC_VOLTAGE=\nArcVoltageMini=1e3\n");
+  const ThcSettings s = ReadThcSettings(HostFileCaseBlind(kThcSettingsFile));
+  EXPECT_FLOAT_EQ(s.MAXI_VOLTAGE, 300.5f);
+  EXPECT_EQ(s.ArcVoltageMaxi, 350.0f);          // not a number: its default
+  EXPECT_EQ(s.DAC_FOR_MAX_ARC_VOLTAGE, 0.0f);   // empty text reads as 0
+  EXPECT_EQ(s.ArcVoltageMini, 1000.0f);
+  EXPECT_EQ(s.THCSourceMaxi, 1023.0f);          // missing: defaults
+  EXPECT_EQ(s.MINI_VOLTAGE, 0.0f);
+}
+
 }  // namespace
 }  // namespace crvn::forms
