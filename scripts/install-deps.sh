@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with.
+# Installs the Debian packages the project builds and tests with, and any
+# further packages named on the command line.
 set -euo pipefail
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
@@ -10,6 +11,7 @@ PACKAGES=(
   qt6-base-dev osslsigncode
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
+  "$@"
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

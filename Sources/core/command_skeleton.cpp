@@ -46,17 +46,17 @@ size_t format_trace(char* out, size_t cap, const char* text, const uint32_t* val
       q = digits;
       ++next;
     }
-    char spec[16] = "%";
+    char piece[16] = "%";
     size_t sl = 1;
-    while (*q && std::strchr("-+ #0123456789", *q) && sl < sizeof spec - 3) spec[sl++] = *q++;
+    while (*q && std::strchr("-+ #0123456789", *q) && sl < sizeof piece - 3) piece[sl++] = *q++;
     const char conv = *q ? *q++ : 'd';
-    spec[sl++] = std::strchr("diuxXc", conv) ? conv : 'd';
-    spec[sl] = 0;
+    piece[sl++] = std::strchr("diuxXc", conv) ? conv : 'd';
+    piece[sl] = 0;
     const uint32_t v = index < n ? values[index] : 0;
     char tmp[48];
-    int k = (spec[sl - 1] == 'd' || spec[sl - 1] == 'i' || spec[sl - 1] == 'c')
-                ? std::snprintf(tmp, sizeof tmp, spec, static_cast<int>(v))
-                : std::snprintf(tmp, sizeof tmp, spec, static_cast<unsigned>(v));
+    int k = (piece[sl - 1] == 'd' || piece[sl - 1] == 'i' || piece[sl - 1] == 'c')
+                ? std::snprintf(tmp, sizeof tmp, piece, static_cast<int>(v))
+                : std::snprintf(tmp, sizeof tmp, piece, static_cast<unsigned>(v));
     if (k > 0) put(tmp, size_t(k) < sizeof tmp ? size_t(k) : sizeof tmp - 1);
     p = q;
   }

@@ -19,7 +19,7 @@ constexpr int64_t kLongLimitMs = 500;
 constexpr int64_t kShortLimitMs = 15;   // the tail slept in 10 ms slices or spun
 constexpr int64_t kTailSliceMs = 10;
 
-// Stands for the assertion of the original unit: same expression, unit and
+// The timer's assertion: names the failed expression, the unit and the
 // line, then the process stops.
 [[noreturn]] void assert_freq_failed() {
   std::fprintf(stderr, "Assertion failed: m_Freq, file CKETimer, line 173\n");

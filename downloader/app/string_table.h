@@ -56,8 +56,8 @@ enum StringId : int {
   // Shown when the downloaded file's signature is refused.
   kStrSignatureRefused = 170,
 
-  // Captions of the message-box buttons (the platform's own on the
-  // original, carried here so that they follow the program's language).
+  // Captions of the message-box buttons, kept with the program's texts so
+  // that they follow the program's language.
   kStrButtonYes = 900,
   kStrButtonNo = 901,
   kStrButtonOk = 902,

@@ -25,11 +25,11 @@ std::string FormatText(const std::string& format, const std::vector<FormatArg>& 
       out += c;
       continue;
     }
-    const char spec = format[i + 1];
-    if (spec == '%') {
+    const char conv = format[i + 1];
+    if (conv == '%') {
       out += '%';
       ++i;
-    } else if (spec == 's' || spec == 'i') {
+    } else if (conv == 's' || conv == 'i') {
       if (next < args.size()) {
         const FormatArg& arg = args[next];
         out += arg.is_text ? arg.text : std::to_string(arg.number);

@@ -1,8 +1,8 @@
 // Formatting of the program's resource texts. The formats come from the
 // string tables and use only "%s", "%i" and "%%"; arguments are typed, so a
 // translation whose placeholders differ from the English one cannot read
-// the wrong argument. Results are cut to 1023 bytes like the original's
-// 1024-byte buffers, never inside a UTF-8 sequence.
+// the wrong argument. Results are cut to 1023 bytes (the texts'
+// 1024-byte buffers), never inside a UTF-8 sequence.
 #pragma once
 
 #include <cstddef>

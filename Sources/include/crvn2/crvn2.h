@@ -1,6 +1,8 @@
-/* Everything a host program calls in libCRVN2.so: the board functions and
-   the board's USB transport. */
+/* Everything a host program calls in libCRVN2.so: the board functions, the
+   motion functions, the cutting-process sequence and the board's USB
+   transport. */
 #pragma once
 #include "crvn2/commands.h"
+#include "crvn2/events.h"
 #include "crvn2/motion.h"
 #include "crvn2/mpusb.h"
