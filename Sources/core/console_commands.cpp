@@ -33,7 +33,13 @@ uint8_t reverse_bits(uint8_t b) {
 CRVN2_API int32_t _CRVN_BasicControl(int32_t kind, uint8_t* buffer) {
   return cmd::guarded(
       [&] {
-        if (simulating()) return 1;
+        if (simulating()) {
+          // The simulated board has nothing to say and no room to report:
+          // the caller never reads its own stale bytes as an answer.
+          if (buffer != nullptr && kind == 0) buffer[0] = 0;
+          if (buffer != nullptr && kind == 1) buffer[0] = buffer[1] = 0;
+          return 1;
+        }
         if (!connected()) return 0;
         if ((kind == 0 || kind == 1) && buffer == nullptr) return 0;
         if (kind == 1 && buffer[0] > cmd::kConsoleSendMax) return 0;

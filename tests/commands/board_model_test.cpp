@@ -97,5 +97,35 @@ TEST(BoardModelTest, ConsoleReadIsAlways64Bytes) {
   EXPECT_EQ(m.state().console_out.size(), 9u);
 }
 
+// The console interpreter: what a user of the console window sees when a
+// program is written to RAM, listed, saved and listed from FLASH.
+TEST(BoardModelTest, ConsoleInterpreterEchoesStoresAndListsAProgram) {
+  BoardModel m;
+  m.enable_console_interpreter();
+  auto send = [&](const std::string& text) {
+    for (size_t i = 0; i < text.size(); i += 59) {
+      const std::string chunk = text.substr(i, 59);
+      Bytes w = {uint8_t(chunk.size() + 3), 98, 1, uint8_t(chunk.size())};
+      w.insert(w.end(), chunk.begin(), chunk.end());
+      feed(m, w);
+    }
+  };
+  auto printed = [&] {
+    const std::vector<uint8_t> out = m.state().console_out;
+    m.update([](BoardState& s) { s.console_out.clear(); });
+    return std::string(out.begin(), out.end());
+  };
+  EXPECT_EQ(printed(), "> ");
+  send("\x03new\n10 a = 1\n20 print a\n\n");
+  EXPECT_EQ(printed(), "new\r\n> 10 a = 1\r\n> 20 print a\r\n> \r\n> ");
+  send(std::string("list\n") + std::string(58, '\0'));
+  EXPECT_EQ(printed(), "list\r\n10 a = 1\r\n20 print a\r\n> ");
+  send("saveprogram\nnew\nlist\nlistflash\nbogus\n");
+  EXPECT_EQ(printed(),
+            "saveprogram\r\nProgram saved\r\n> new\r\n> list\r\n> listflash\r\n10 a = 1\r\n20 print a\r\n"
+            "> bogus\r\nSyntax error\r\n> ");
+  EXPECT_EQ(m.state().console_interpreter.flash().size(), 2u);
+}
+
 }  // namespace
 }  // namespace emu

@@ -73,11 +73,25 @@ TEST_F(SimulationTest, QueriesAnswerTheirDocumentedValues) {
   }
   uint8_t buf[64] = {9};
   EXPECT_EQ(_CRVN_ReadEEPROM(0, 4, buf), 1);
-  EXPECT_EQ(_CRVN_BasicControl(0, buf), 1);
   EXPECT_EQ(_CRVN_MBControl(1, buf), 1);
   EXPECT_EQ(_CRVN_ExtSPIControl(2, buf, buf), 1);
   EXPECT_EQ(buf[0], 9);
   EXPECT_TRUE(trace_lines().empty());
+}
+
+// A simulated console has nothing to read and reports no free space, so a
+// caller never takes its own stale bytes for the board's answer.
+TEST_F(SimulationTest, ConsoleTransfersClearTheAnswerBytes) {
+  uint8_t buf[64] = {9, 7, 5};
+  EXPECT_EQ(_CRVN_BasicControl(0, buf), 1);
+  EXPECT_EQ(buf[0], 0);
+  buf[0] = 2;
+  buf[1] = 'a';
+  buf[2] = 'b';
+  EXPECT_EQ(_CRVN_BasicControl(1, buf), 1);
+  EXPECT_EQ(buf[0], 0);
+  EXPECT_EQ(buf[1], 0);
+  EXPECT_TRUE(nothing_written());
 }
 
 TEST_F(SimulationTest, SettersAreTracedSendNothingAndLeaveTheConnectionAlone) {

@@ -26,9 +26,12 @@ namespace {
 constexpr int kMaxBoards = 127;  // the library scans 127 device instances
 
 // The command side of a board: the command model decodes the packets
-// written to it and returns its replies.
+// written to it and returns its replies; its console answers like the
+// board's interpreter.
 std::unique_ptr<emu::CommandProcessor> make_command_side(const std::string& /*board_name*/) {
-  return std::make_unique<emu::BoardModel>();
+  auto model = std::make_unique<emu::BoardModel>();
+  model->enable_console_interpreter();
+  return model;
 }
 
 int usage() {

@@ -35,6 +35,8 @@ Reply basic_control(BoardModel& m, FieldReader& f) {
     const std::vector<uint8_t> data = f.bytes("data", n);
     if (!f.ok()) return std::nullopt;
     s.console_in.insert(s.console_in.end(), data.begin(), data.end());
+    if (s.console_interpreter_on)
+      for (uint8_t b : data) s.console_interpreter.receive(b, s.console_out);
     return ReplyValues().u16(s.console_space);
   }
   return std::nullopt;

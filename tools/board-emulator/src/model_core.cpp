@@ -190,6 +190,13 @@ uint32_t BoardModel::read_status_word() {
   return motion_status_read(state_, s);
 }
 
+void BoardModel::enable_console_interpreter() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (state_.console_interpreter_on) return;
+  state_.console_interpreter_on = true;
+  ConsoleInterpreter::prompt(state_.console_out);
+}
+
 int BoardModel::status_reads() const {
   std::lock_guard<std::mutex> lock(mu_);
   return status_reads_;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "board_emulator/command_processor.h"
+#include "board_emulator/console_interpreter.h"
 #include "board_emulator/motion_state.h"
 
 namespace emu {
@@ -64,6 +65,10 @@ struct BoardState {
   std::vector<uint8_t> console_out;
   std::vector<uint8_t> console_in;
   uint32_t console_space = 300;
+  // When on, the bytes sent also go to the interpreter, which answers into
+  // console_out (see enable_console_interpreter()).
+  bool console_interpreter_on = false;
+  ConsoleInterpreter console_interpreter;
   uint8_t user_bits[12] = {};       // the bit area in wire order (three little-endian words)
   std::vector<uint8_t> spi_reply;   // SPI answer bytes; empty: the bytes sent are echoed
   std::vector<uint8_t> pulses;      // every pulse byte received
@@ -178,6 +183,8 @@ class BoardModel : public CommandProcessor {
   // EEWriting for the next `busy_reads` status reads that select it
   // (< 0: until set again), then EEWriteError when `fails`.
   void set_write_completion(int busy_reads, bool fails = false);
+  // Switches the console interpreter on; it prints its first prompt.
+  void enable_console_interpreter();
   // Status reads (code 70 with bit 0) since construction.
   int status_reads() const;
 
