@@ -60,10 +60,12 @@ void ConsoleLink::StopConsoleReader() {
   if (reader_.joinable()) reader_.join();
 }
 
+void ConsoleLink::reader_sleep(int64_t ms) { (reader_clock_ ? *reader_clock_ : platform::clock()).sleep_ms(ms); }
+
 bool ConsoleLink::PollOnce() {
   uint8_t buffer[kConsoleBufferSize] = {};
   if (board().BasicControl(kConsoleRead, buffer) != 1) {
-    platform::sleep_ms(kFailedPollSleepMs);
+    reader_sleep(kFailedPollSleepMs);
     return false;
   }
   const int n = std::min<int>(buffer[0], kConsoleReadMax);
@@ -76,7 +78,7 @@ bool ConsoleLink::PollOnce() {
 void ConsoleLink::ConsoleReaderThread() {
   while (stop_.load() == 0) {
     if (active_.load() == 0) {
-      platform::sleep_ms(kIdleSleepMs);
+      reader_sleep(kIdleSleepMs);
       continue;
     }
     // Drain the board as long as it has something, but stop at once when
@@ -84,7 +86,7 @@ void ConsoleLink::ConsoleReaderThread() {
     while (PollOnce() && active_.load() != 0 && stop_.load() == 0) {
     }
     const int32_t held = ring_.RingCount();
-    platform::sleep_ms(held > kHalfRing || held == 0 ? 1 : 0);
+    reader_sleep(held > kHalfRing || held == 0 ? 1 : 0);
   }
 }
 

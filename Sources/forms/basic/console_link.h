@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "forms/basic/console_ring.h"
+#include "platform/clock.h"
 #include "platform/named_mutex.h"
 
 namespace crvn::forms::basic {
@@ -33,7 +34,9 @@ platform::NamedMutex& FifoMutex();
 
 class ConsoleLink {
  public:
-  ConsoleLink() = default;
+  // reader_clock: what the reader sleeps on (null: the library clock, read
+  // at each pause); a test may keep the reader off its virtual time.
+  explicit ConsoleLink(platform::Clock* reader_clock = nullptr) : reader_clock_(reader_clock) {}
   // Stops and joins the reader before the lock and the ring go.
   ~ConsoleLink();
   ConsoleLink(const ConsoleLink&) = delete;
@@ -72,6 +75,9 @@ class ConsoleLink {
   // One poll: true when it pushed bytes (the reader then polls again).
   bool PollOnce();
 
+  void reader_sleep(int64_t ms);
+
+  platform::Clock* reader_clock_;
   ConsoleRing ring_;
   std::mutex lock_;
   std::thread reader_;
