@@ -1,0 +1,31 @@
+// The *.UsrPrm file of the user-EEPROM editor: three 32-bit little-endian
+// integers 2, 1 and 1024, then the grid sections of the 8-bit, 16-bit,
+// 32-bit and float views (UTF-16 LE grid text). A file is accepted only with
+// the mark 2 and the four grids' exact column and row counts.
+#pragma once
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "forms/support/grid_text_stream.h"
+
+namespace crvn::forms {
+
+using UsrPrmSections = std::array<GridSection, 4>;  // in view order
+
+inline constexpr size_t kMaxUsrPrmBytes = 16u << 20;
+
+std::string EncodeUsrPrm(const UsrPrmSections& sections);
+// False with a French message in *error when the bytes are no user-EEPROM
+// file of this window. Cells and widths outside a grid's counts are dropped.
+bool DecodeUsrPrm(std::string_view bytes, UsrPrmSections* out, std::string* error);
+
+// Replaces path with bytes through a temporary file beside it and a rename,
+// so a failed save leaves the old file whole.
+bool WriteFileReplacing(const std::string& path, std::string_view bytes);
+// The whole file, at most max_bytes; false when it cannot be read or is
+// larger.
+bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string* out);
+
+}  // namespace crvn::forms
