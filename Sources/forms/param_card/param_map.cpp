@@ -64,7 +64,7 @@ std::vector<std::string> PerOutput(const std::string& suffix) {
 }
 
 using C = Conversion;
-using K = ControlKind;
+using K = ParamControlKind;
 using L = ItemList;
 using T = CardTab;
 
@@ -249,7 +249,7 @@ std::vector<int32_t> ValueToStates(const ParamRow& row, int32_t v) {
 
 std::optional<int32_t> StatesToValue(const ParamRow& row, const std::vector<int32_t>& states) {
   if (states.size() != row.controls.size() || states.empty()) return std::nullopt;
-  if (row.kind == ControlKind::kCombo) {
+  if (row.kind == ParamControlKind::kCombo) {
     for (int32_t index : states) {
       if (!Selected(row, index)) return std::nullopt;
     }

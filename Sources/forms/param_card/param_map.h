@@ -42,7 +42,7 @@ enum class ItemList {
 };
 const std::vector<std::string>& Items(ItemList list);
 
-enum class ControlKind { kCombo, kEdit, kCheck, kUpDown };
+enum class ParamControlKind { kCombo, kEdit, kCheck, kUpDown };
 
 // How a board value v and the row's control states relate (index: a combo
 // box's item index, -1 for no selection).
@@ -63,7 +63,7 @@ enum class Conversion {
 struct ParamRow {
   int number;
   Conversion conversion;
-  ControlKind kind;
+  ParamControlKind kind;
   ItemList items;
   CardTab tab;
   std::vector<std::string> controls;  // one, or 5 per axis, or 16 per output
