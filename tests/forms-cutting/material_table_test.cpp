@@ -41,7 +41,7 @@ TEST(MaterialTableFile, UntouchedTableIsWrittenByteForByte) {
   // The BOM, "ç" as E7 00 and the header's line break as a tab.
   ASSERT_GE(bytes.size(), 2u);
   EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-  EXPECT_NE(bytes.find(std::string("r\0\t\0a\0m\0o\0r\0\xE7\0", 16)), std::string::npos);
+  EXPECT_NE(bytes.find(std::string("r\0\t\0a\0m\0o\0r\0\xE7\0", 14)), std::string::npos);
 }
 
 TEST(MaterialTableFile, SaveAndLoadKeepNamesWithCommasAndUnicode) {

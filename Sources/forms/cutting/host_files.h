@@ -1,17 +1,13 @@
-// The files the cutting dialogs keep in the host executable's folder. Their
-// names come from a system whose file names ignore case, so an existing
-// file whose name differs only in case ("CRVN2.ini") is the same file.
+// The files the cutting dialogs keep in the host executable's folder, each
+// found without regard to the case of its name ("CRVN2.ini" is
+// "CRVN2.INI").
 #pragma once
 #include <string>
 
 #include "forms/cutting/material_table.h"
+#include "forms/thc/thc_settings.h"  // HostFileCaseBlind
 
 namespace crvn::forms {
-
-// host folder + the entry of that folder whose name equals name without
-// regard to ASCII case (the exact name first), or host folder + name when
-// there is none.
-std::string HostFileCaseBlind(const std::string& name);
 
 inline std::string CuttingSettingsPath() { return HostFileCaseBlind("CRVN2.INI"); }
 inline std::string MachineFilePath() { return HostFileCaseBlind("TARVEN.CNC"); }
