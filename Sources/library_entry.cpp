@@ -5,13 +5,19 @@
 #include <cstdlib>
 
 #include "core/startup.h"
+#include "forms/load_entry.h"
 
 namespace {
 
 void crvn2_on_exit() { crvn::shutdown(); }
 
+// Inside the entry the loader's lock is held: the windows are created as
+// models only and nothing waits for the UI thread.
 __attribute__((constructor)) void crvn2_on_load() {
-  crvn::startup();
+  {
+    crvn::forms::LoadEntryScope in_entry;
+    crvn::startup();
+  }
   // A host that dlopens the library and exits without dlclose has the
   // library's static objects destroyed by exit() before the ELF destructor
   // runs, so an unload from there would stop threads and disconnect with
@@ -22,6 +28,9 @@ __attribute__((constructor)) void crvn2_on_load() {
   std::atexit(crvn2_on_exit);
 }
 
-__attribute__((destructor)) void crvn2_on_unload() { crvn::shutdown(); }
+__attribute__((destructor)) void crvn2_on_unload() {
+  crvn::forms::LoadEntryScope in_entry;
+  crvn::shutdown();
+}
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
 #include "crvn2/commands.h"
+#include "forms/forms_ui.h"
 #include "forms/monitors/monitor_link.h"
 #include "platform/clock.h"
 #include "script/script_host.h"
@@ -37,6 +38,7 @@ bool is_connected() { return connected(); }
 
 LifecycleHooks default_lifecycle_hooks() {
   LifecycleHooks h;
+  h.start_windows = &forms::StartWindows;
   h.reset_motion_state = &reset_motion_state;
   h.set_lookahead_time = &set_lookahead_time;
   h.set_verbose_mode = &_CRVN_SetVerboseMode;
@@ -45,6 +47,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
   h.disconnect = &_CRVN_Disconnect;
+  h.stop_windows = &forms::StopWindows;
   return h;
 }
 

@@ -14,6 +14,9 @@ class ShutdownBudget;
 
 struct LifecycleHooks {
   // ---- start-up, in the order the start-up calls them ----
+  // Windows: installs the windows' UI port and creates the THC window's
+  // model (first, before anything of the load may show a window).
+  void (*start_windows)() = nullptr;
   // Motion: clears the look-ahead state, then ResetOffset clears the axis
   // offsets (the state at load).
   void (*reset_motion_state)() = nullptr;
@@ -38,6 +41,10 @@ struct LifecycleHooks {
   bool (*is_connected)() = nullptr;
   // The connection: disconnects the board (only called while connected).
   int32_t (*disconnect)() = nullptr;
+  // Windows, once every other thread of the library has ended: destroys the
+  // windows the unload named (in its order) on the UI thread and ends the
+  // UI thread. False when the UI thread did not end in time.
+  bool (*stop_windows)() = nullptr;
 };
 
 // The table in use (the owners' steps unless a test changed it).

@@ -48,6 +48,7 @@ int32_t run_startup() {
   if (g_initialised.load(std::memory_order_acquire) != 0) return 1;
 
   const LifecycleHooks hooks = lifecycle_hooks();
+  if (hooks.start_windows) hooks.start_windows();
   global_timer().Init(false);  // every trace stamp counts from here
   reset_simulation_state();
   reset_connection_state();  // both pipes marked closed
@@ -84,6 +85,7 @@ int32_t run_shutdown() {
   // then they stay; the process is ending or the host unloads us anyway.
   if (all_ended) {
     for (LibraryWindow w : kWindowsInUnloadOrder) platform::ui().destroy_window(w);
+    if (hooks.stop_windows && !hooks.stop_windows()) all_ended = false;
   }
   trace::close_file();  // safe against late writers: they find no file
   g_left_threads.store(!all_ended, std::memory_order_relaxed);

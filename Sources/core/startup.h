@@ -12,7 +12,8 @@
 //
 // shutdown(): stops both script-timer threads, disconnects a connected
 // board, stops the monitor thread (the three waits share one budget of 50
-// polls of 5 ms), destroys the library's windows and closes the trace file.
+// polls of 5 ms), destroys the library's windows on the UI thread (which
+// then ends, within a budget of its own) and closes the trace file.
 // When a thread outlived the budget, the windows are left as they are,
 // since that thread may still be writing into them; every thread's own
 // state lives as long as the thread. The script states are never closed.

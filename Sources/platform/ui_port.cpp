@@ -36,6 +36,8 @@ UiPort& ui() {
   return p != nullptr ? *p : g_headless;
 }
 
+UiPort* installed_ui() { return g_port.load(std::memory_order_acquire); }
+
 void set_ui(UiPort* port) { g_port.store(port, std::memory_order_release); }
 
 int32_t HeadlessUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {

@@ -126,6 +126,8 @@ class UiPort {
 
 // The port in use: headless unless a view or a test installed another.
 UiPort& ui();
+// The port a caller installed (nullptr: the headless one is in use).
+UiPort* installed_ui();
 // Installs port (nullptr restores the headless port). The caller keeps
 // ownership and must keep it alive until it is replaced.
 void set_ui(UiPort* port);

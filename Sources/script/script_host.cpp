@@ -34,6 +34,9 @@ namespace {
 constexpr const char* kMainScriptName = "CRVN2DLLScript.lua";
 constexpr const char* kTimerScriptName = "CRVN2DLLScriptTimer.lua";
 constexpr uint32_t kHookLockWaitMs = 30000;
+// The UI thread waits for the hook lock in slices of this length, looking
+// between them whether the lock holder now waits for it (BeginHookCall).
+constexpr uint32_t kHookLockSliceMs = 50;
 constexpr uint32_t kEventLockWaitMs = 1000000;
 std::atomic<uint32_t> g_hook_wait_ms{kHookLockWaitMs};
 std::atomic<uint32_t> g_event_wait_ms{kEventLockWaitMs};
@@ -197,12 +200,21 @@ int BeginHookCall() {
   if (!InEvent.load() && !InTimerCall.load() && ScriptCallDepth.load() != 0) return 0;
   platform::NamedMutex* mu = LuaMutex();
   if (!mu) return 0;
-  // The UI thread serving a request of the lock holder would wait for a lock
-  // that is released only once it has served the request.
-  if (g_ui_requests_of_lock_holder.load() > 0 && platform::ui().on_ui_thread() && !mu->owned_by_caller())
-    return 0;
   // A hook never runs without the lock: a failed wait skips it.
-  return mu->wait(HookLockWaitMs()) ? 1 : 0;
+  if (!platform::ui().on_ui_thread() || mu->owned_by_caller()) return mu->wait(HookLockWaitMs()) ? 1 : 0;
+  // The UI thread serving a request of the lock holder would wait for a lock
+  // that is released only once it has served the request. Such a request
+  // may also come while the UI thread already waits: it waits in short
+  // slices and looks again after each.
+  const uint32_t total = HookLockWaitMs();
+  uint32_t waited = 0;
+  for (;;) {
+    if (g_ui_requests_of_lock_holder.load() > 0) return 0;
+    const uint32_t slice = std::min<uint32_t>(kHookLockSliceMs, total - waited);
+    if (mu->wait(slice)) return 1;
+    waited += slice;
+    if (waited >= total) return 0;
+  }
 }
 
 void EndHookCall() {

@@ -257,6 +257,41 @@ TEST_F(HookTest, TheUiThreadServingTheLockHolderSkipsItsHooksInsteadOfWaiting) {
   EXPECT_EQ(hook_host().write_parameter(9, 1).outcome, HookOutcome::kRan);
 }
 
+// The UI thread may already wait for the lock when its holder asks it for
+// window work: it looks again between short slices of its wait and gives
+// up, instead of freezing the windows for the whole wait.
+TEST_F(HookTest, AUiThreadAlreadyWaitingGivesUpWhenTheHolderAsksForWindowWork) {
+  script::SetScriptLockWaitsForTests(20000, 0);  // far beyond the bound below
+  std::promise<void> held, asked, answered;
+  std::promise<void> ui_waiting;
+  std::thread holder([&] {
+    script::LuaMutex()->wait(platform::kInfinite);
+    held.set_value();
+    ui_waiting.get_future().wait();
+    {
+      script::UiRequestScope request;  // the holder now waits for the UI thread
+      asked.set_value();
+      answered.get_future().wait();
+    }
+    EXPECT_TRUE(script::LuaMutex()->release());
+  });
+  held.get_future().wait();
+  std::packaged_task<int32_t()> hook_call([&] {
+    ui_.set_ui_thread(std::this_thread::get_id());
+    ui_waiting.set_value();
+    return script::BeginHookCall();  // waits: the lock is held
+  });
+  auto result = hook_call.get_future();
+  std::thread ui_thread([&] { hook_call(); });
+  asked.get_future().wait();
+  EXPECT_EQ(result.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  answered.set_value();
+  ui_thread.join();
+  holder.join();
+  EXPECT_EQ(result.get(), 0);
+  ui_.set_ui_thread(std::thread::id());
+}
+
 TEST_F(HookTest, HooksReachTheWireOfAnEmulatedBoard) {
   EmulatedBoards boards;
   emu::Board& board = boards.add("board0");

@@ -43,9 +43,12 @@ TEST(ExportedSymbols, OnlyTheContractedNames) {
   }
   for (const char* f : {"_MPUSBGetDeviceCount", "_MPUSBOpen", "_MPUSBGetDeviceDescriptor",
                         "_MPUSBGetConfigurationDescriptor", "_MPUSBGetStringDescriptor", "_MPUSBSetConfiguration",
-                        "_MPUSBRead", "_MPUSBWrite", "_MPUSBReadInt", "_MPUSBClose", "_CRVN_SetVerboseMode"}) {
+                        "_MPUSBRead", "_MPUSBWrite", "_MPUSBReadInt", "_MPUSBClose", "_CRVN_SetVerboseMode",
+                        "_CRVN_BasicControlDlg", "_CRVN_ParametersDlg", "_CRVN_UserEEPROMDlg", "_CRVN_UserMBBitDlg",
+                        "_CRVN_PlasmaSettingDlg"}) {
     EXPECT_EQ(names.count(f), 1u) << "missing export: " << f;
   }
+  for (const auto& w : windows) EXPECT_EQ(names.count(w), 1u) << "missing window pointer: " << w;
 }
 
 }  // namespace

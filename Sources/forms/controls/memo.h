@@ -1,0 +1,155 @@
+// Multi-line text: the memo (lines of UTF-8 text, a caret, scroll bars) and
+// the code memo, an editor whose colouring comes from a tokeniser hook,
+// with completion templates, parameter hints, a line-number gutter and
+// undo of the user's changes. A change of the text, in code or by the
+// user, fires OnChange.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/controls/control.h"
+
+namespace crvn::forms {
+
+enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+class Memo : public Control {
+ public:
+  explicit Memo(std::string name);
+
+  const std::vector<std::string>& Lines() const { return lines_; }
+  void SetLines(std::vector<std::string> lines);
+  // Adds one line at the end (the caret goes after it).
+  void AddLine(const std::string& line);
+  void Clear();
+  // The lines joined by "\n"; SetText splits at "\r\n", "\n" or "\r".
+  std::string Text() const;
+  void SetText(const std::string& text);
+  bool ReadOnly() const { return read_only_; }
+  void SetReadOnly(bool r);
+  ScrollBars GetScrollBars() const { return scroll_bars_; }
+  void SetScrollBars(ScrollBars s);
+  bool WordWrap() const { return word_wrap_; }
+  void SetWordWrap(bool w);
+  // Caret as line and column (code points), kept inside the text.
+  int CaretLine() const { return caret_line_; }
+  int CaretCol() const { return caret_col_; }
+  void SetCaret(int line, int col);
+  // First line in view.
+  int TopLine() const { return top_line_; }
+  void SetTopLine(int line);
+
+  NotifyEvent OnChange;
+
+  // ---- what the user does ----
+  // The user changed the whole text to text (the view's edit); nothing
+  // when read-only or disabled.
+  virtual void UserType(const std::string& text);
+  // The user moved the caret.
+  void UserSetCaret(int line, int col) { SetCaret(line, col); }
+
+ protected:
+  Memo(ControlKind kind, std::string name);
+  // Typed characters go in at the caret; Enter splits the line, backspace
+  // deletes before the caret.
+  void key_default(char32_t key) override;
+  // Every change of the text passes here (code and user).
+  virtual void text_changed(bool by_user) { (void)by_user; }
+  void replace_lines(std::vector<std::string> lines, bool by_user);
+
+ private:
+  std::vector<std::string> lines_;
+  bool read_only_ = false, word_wrap_ = true;
+  ScrollBars scroll_bars_ = ScrollBars::None;
+  int caret_line_ = 0, caret_col_ = 0, top_line_ = 0;
+};
+
+// What a token of a code line is, for its colour.
+enum class TokenKind { Plain, Keyword, Function, Number, String, Comment, Symbol, Identifier, Label };
+
+struct Token {
+  int start = 0;   // byte offset in the line
+  int length = 0;  // bytes
+  TokenKind kind = TokenKind::Plain;
+};
+
+struct TokenFormat {
+  Color color = kClWindowText;
+  bool bold = false, italic = false;
+  Color background = kClDefault;
+};
+
+// A completion template: typing its name offers text (a "|" in text marks
+// where the caret goes).
+struct CompletionTemplate {
+  std::string name;
+  std::string text;
+  std::string description;
+};
+
+// The hint shown while the arguments of name are typed.
+struct ParameterHint {
+  std::string name;
+  std::string hint;
+};
+
+// Tokenises one line. state is what the previous line left (0 at the first
+// line: an open block comment, say); the tokeniser updates it.
+using Tokenizer = std::function<std::vector<Token>(const std::string& line, int& state)>;
+
+class CodeMemo : public Memo {
+ public:
+  explicit CodeMemo(std::string name);
+
+  void SetTokenizer(Tokenizer t);
+  // The tokens of line i (through the states of the lines above it); empty
+  // without a tokeniser.
+  std::vector<Token> LineTokens(int line) const;
+  const TokenFormat& Format(TokenKind kind) const { return formats_[int(kind)]; }
+  void SetFormat(TokenKind kind, const TokenFormat& f);
+
+  const std::vector<CompletionTemplate>& Templates() const { return templates_; }
+  void SetTemplates(std::vector<CompletionTemplate> t);
+  // Templates whose name starts with prefix, without regard to case.
+  std::vector<const CompletionTemplate*> CompletionsFor(const std::string& prefix) const;
+  bool AutoCompletion() const { return auto_completion_; }
+  void SetAutoCompletion(bool a) { auto_completion_ = a; }
+  const std::vector<ParameterHint>& ParameterHints() const { return hints_; }
+  void SetParameterHints(std::vector<ParameterHint> h);
+  // The hint of name (without regard to case); empty when there is none.
+  std::string ParameterHintFor(const std::string& name) const;
+
+  // Digits of the line-number gutter (0: no gutter).
+  int GutterDigits() const { return gutter_digits_; }
+  void SetGutterDigits(int d);
+  int TabSize() const { return tab_size_; }
+  void SetTabSize(int t) { tab_size_ = t; }
+  int UndoLimit() const { return undo_limit_; }
+  void SetUndoLimit(int n);
+  bool CanUndo() const { return !undo_.empty(); }
+  bool CanRedo() const { return !redo_.empty(); }
+  // Undoes the last change the user made (fires OnChange).
+  void Undo();
+  void Redo();
+  void ClearUndo();
+
+  // The user inserted text at the caret (a completion, a paste).
+  void UserInsert(const std::string& text);
+
+ protected:
+  void text_changed(bool by_user) override;
+
+ private:
+  Tokenizer tokenizer_;
+  TokenFormat formats_[9];
+  std::vector<CompletionTemplate> templates_;
+  std::vector<ParameterHint> hints_;
+  bool auto_completion_ = false;
+  int gutter_digits_ = 0, tab_size_ = 4, undo_limit_ = 100;
+  std::vector<std::vector<std::string>> undo_, redo_;
+  std::vector<std::string> last_;  // the text before the next change
+  bool restoring_ = false;
+};
+
+}  // namespace crvn::forms

@@ -1,0 +1,137 @@
+// The forms layer's UI port, and the windows' part of load and unload.
+#include "forms/forms_ui.h"
+
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/shutdown_budget.h"
+#include "forms/controls/form.h"
+#include "forms/cutting/oxy_setting_form.h"
+#include "forms/cutting/plasma_setting_form.h"
+#include "forms/dialogs.h"
+#include "forms/library_windows.h"
+#include "forms/load_entry.h"
+#include "forms/monitors/monitor_link.h"
+#include "forms/thc/thc_status_dlg.h"
+#include "forms/ui_thread.h"
+#include "forms/view_host.h"
+#include "forms/view_module.h"
+#include "forms/window_registry.h"
+
+namespace crvn::forms {
+namespace {
+
+FormsUi g_forms_ui;
+platform::HeadlessUi g_headless;
+
+// The windows the unload named, in its order, destroyed when the UI thread
+// stops.
+std::mutex g_unload_mu;
+std::vector<platform::LibraryWindow> g_unload_order;
+
+// A message box on the UI thread through the view.
+int32_t view_message_box(const std::string& text, const std::string& caption, uint32_t flags) {
+  int32_t answer = -1;
+  ui_thread().invoke([&] {
+    if (ViewHost* v = view_host()) answer = v->message_box(text, caption, flags);
+  });
+  return answer;
+}
+
+}  // namespace
+
+int32_t FormsUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {
+  try {
+    if (views_possible()) {
+      if (in_load_entry()) {
+        // No waiting here: a box that has only OK is shown later; one that
+        // asks gets the headless answer.
+        if ((flags & 0xFu) == platform::kMbOk) {
+          ui_thread().post([text, caption, flags] {
+            if (ViewHost* v = view_host()) v->message_box(text, caption, flags);
+          });
+          return platform::kIdOk;
+        }
+      } else {
+        const int32_t answer = view_message_box(text, caption, flags);
+        if (answer >= 0) return answer;
+      }
+    }
+  } catch (...) {
+  }
+  return g_headless.message_box(text, caption, flags);
+}
+
+void FormsUi::beep() { g_headless.beep(); }
+
+void FormsUi::create_status_monitor(int32_t kind) {
+  try {
+    forms::create_status_monitor(kind);
+  } catch (const std::exception&) {
+  }
+}
+
+void FormsUi::destroy_window(platform::LibraryWindow window) {
+  std::lock_guard<std::mutex> lock(g_unload_mu);
+  g_unload_order.push_back(window);
+}
+
+// The monitors' link takes the mirrors to the monitor that exists, coalesced
+// until its window's thread takes them.
+void FormsUi::show_monitor_outputs(uint32_t bits) { ShowMonitorOutputs(bits); }
+void FormsUi::show_monitor_status(uint32_t status_word) { ShowMonitorStatus(status_word); }
+void FormsUi::add_status_memo_line(const std::string& text) { AddStatusMemoLine(text); }
+
+int32_t FormsUi::run_cutting_dialog(platform::CuttingDialogKind kind, platform::CuttingDialogControls* controls) {
+  return RunCuttingDialog(kind, controls);
+}
+
+void FormsUi::open_parameter_card(int32_t show_export, int32_t show_import, int32_t show_interp_basic,
+                                  const std::string& file_name) {
+  OpenParameterCard(show_export, show_import, show_interp_basic, file_name);
+}
+
+void FormsUi::show_thc_status() {
+  ui_thread().invoke([] {
+    if (Form* f = FindWindow("TTHCStatusDlg", "Contrôle THC")) f->Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  });
+}
+
+void FormsUi::hide_thc_status() {
+  ui_thread().post([] {
+    if (Form* f = FindWindow("TTHCStatusDlg", "Contrôle THC")) f->Dispatch(WM_HIDETHCSTATUS, 0, 0);
+  });
+}
+
+bool FormsUi::on_ui_thread() const { return ui_thread().on_ui_thread(); }
+
+void StartWindows() {
+  {
+    std::lock_guard<std::mutex> lock(g_unload_mu);
+    g_unload_order.clear();
+  }
+  if (platform::installed_ui() == nullptr) platform::set_ui(&g_forms_ui);
+  create_thc_status_dlg();
+}
+
+bool StopWindows() {
+  std::vector<platform::LibraryWindow> order;
+  {
+    std::lock_guard<std::mutex> lock(g_unload_mu);
+    order.swap(g_unload_order);
+  }
+  auto destroy = [order] {
+    // Modal dialogs still open end as cancelled, so their callers return.
+    for (Form* f : AllForms()) {
+      if (f->Modal()) f->SetModalResult(kMrCancel);
+    }
+    for (platform::LibraryWindow w : order) destroy_library_window(w);
+  };
+  const bool ended = ui_thread().stop(destroy, ShutdownBudget::kPolls, int(ShutdownBudget::kPollMs));
+  if (ended && &platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
+  return ended;
+}
+
+}  // namespace crvn::forms

@@ -1,0 +1,294 @@
+// The UI thread's queue, timers, the library's own loop thread, manual mode
+// for tests, and the stop at unload.
+#include "forms/ui_thread.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace crvn::forms {
+
+namespace {
+
+// Runs one piece of UI work; nothing it throws leaves the loop.
+void run_guarded(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "CRVN2: window work failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "CRVN2: window work failed\n");
+  }
+}
+
+}  // namespace
+
+UiThread& ui_thread() {
+  // Never destroyed: late posts from threads that outlive the library's
+  // objects at exit still find it.
+  static UiThread* t = new UiThread();
+  return *t;
+}
+
+UiThread::~UiThread() {
+  if (thread_.joinable()) thread_.detach();
+}
+
+bool UiThread::on_ui_thread() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return have_ui_ && ui_id_ == std::this_thread::get_id();
+}
+
+bool UiThread::running() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return have_ui_;
+}
+
+bool UiThread::manual() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return manual_;
+}
+
+UiLoop* UiThread::loop() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return loop_;
+}
+
+void UiThread::ensure_started_locked(std::unique_lock<std::mutex>& lock) {
+  (void)lock;
+  if (have_ui_ || manual_ || stopped_) return;
+  quit_ = false;
+  exited_ = false;
+  thread_ = std::thread([this] { thread_main(); });
+  ui_id_ = thread_.get_id();
+  have_ui_ = true;
+}
+
+void UiThread::wake_locked() {
+  cv_.notify_all();
+  if (loop_ != nullptr) loop_->wake();
+}
+
+void UiThread::post(std::function<void()> fn) {
+  if (!fn) return;
+  std::unique_lock<std::mutex> lock(mu_);
+  if (stopped_) return;
+  queue_.push_back(std::move(fn));
+  ensure_started_locked(lock);
+  wake_locked();
+}
+
+void UiThread::post_to(std::weak_ptr<void> target, std::function<void()> fn) {
+  if (!fn) return;
+  post([target = std::move(target), fn = std::move(fn)] {
+    if (target.expired()) return;  // the window went meanwhile
+    fn();
+  });
+}
+
+bool UiThread::invoke(const std::function<void()>& fn) {
+  if (!fn) return true;
+  if (on_ui_thread()) {
+    fn();
+    return true;
+  }
+  struct Call {
+    std::function<void()> fn;
+    bool done = false;
+  };
+  auto call = std::make_shared<Call>();
+  call->fn = fn;
+  std::unique_lock<std::mutex> lock(mu_);
+  if (stopped_) return false;
+  queue_.push_back([this, call] {
+    run_guarded(call->fn);
+    std::lock_guard<std::mutex> l(mu_);
+    call->done = true;
+    done_cv_.notify_all();
+  });
+  ensure_started_locked(lock);
+  wake_locked();
+  done_cv_.wait(lock, [&] { return call->done || stopped_; });
+  return call->done;
+}
+
+int64_t UiThread::start_timer(int interval_ms, std::function<void()> fn) {
+  const int64_t interval_ns = int64_t(interval_ms < 1 ? 1 : interval_ms) * 1000000;
+  const int64_t now = platform::clock().now_ns();
+  std::unique_lock<std::mutex> lock(mu_);
+  const int64_t id = next_timer_id_++;
+  timers_[id] = TimerEntry{interval_ns, now + interval_ns, std::make_shared<std::function<void()>>(std::move(fn))};
+  ensure_started_locked(lock);
+  wake_locked();
+  return id;
+}
+
+void UiThread::cancel_timer(int64_t id) {
+  std::lock_guard<std::mutex> lock(mu_);
+  timers_.erase(id);
+}
+
+std::optional<int64_t> UiThread::next_due_ns() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::optional<int64_t> due;
+  for (const auto& [id, t] : timers_) {
+    if (!due || t.due_ns < *due) due = t.due_ns;
+  }
+  return due;
+}
+
+int UiThread::run_pending() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    batch.swap(queue_);
+  }
+  int n = 0;
+  for (auto& fn : batch) {
+    run_guarded(fn);
+    ++n;
+  }
+  // Every timer due now fires once, earliest first; one that a handler
+  // cancelled or restarted meanwhile is skipped.
+  const int64_t now = platform::clock().now_ns();
+  std::vector<std::pair<int64_t, int64_t>> due;  // (due, id)
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (const auto& [id, t] : timers_) {
+      if (t.due_ns <= now) due.emplace_back(t.due_ns, id);
+    }
+  }
+  std::sort(due.begin(), due.end());
+  for (const auto& [when, id] : due) {
+    std::shared_ptr<std::function<void()>> fn;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      auto it = timers_.find(id);
+      if (it == timers_.end() || it->second.due_ns != when) continue;
+      TimerEntry& t = it->second;
+      t.due_ns = t.due_ns + t.interval_ns > now ? t.due_ns + t.interval_ns : now + t.interval_ns;
+      fn = t.fn;
+    }
+    run_guarded(*fn);
+    ++n;
+  }
+  return n;
+}
+
+void UiThread::thread_main() {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!quit_) {
+    if (loop_ != nullptr) {
+      UiLoop* l = loop_;
+      lock.unlock();
+      l->run();  // the view module's loop serves the work until it quits
+      lock.lock();
+      if (loop_ == l && !quit_) loop_ = nullptr;  // it ended on its own: serve again here
+      continue;
+    }
+    const int64_t now = platform::clock().now_ns();
+    bool timer_due = false;
+    int64_t next = INT64_MAX;
+    for (const auto& [id, t] : timers_) {
+      if (t.due_ns <= now) timer_due = true;
+      if (t.due_ns < next) next = t.due_ns;
+    }
+    if (!queue_.empty() || timer_due) {
+      lock.unlock();
+      run_pending();
+      lock.lock();
+      continue;
+    }
+    if (next == INT64_MAX) {
+      cv_.wait(lock);
+    } else {
+      cv_.wait_for(lock, std::chrono::nanoseconds(next - now));
+    }
+  }
+  exited_ = true;
+  done_cv_.notify_all();
+}
+
+void UiThread::attach_loop(UiLoop* loop) {
+  std::lock_guard<std::mutex> lock(mu_);
+  loop_ = loop;
+  if (loop != nullptr && !manual_) {
+    ui_id_ = std::this_thread::get_id();
+    have_ui_ = true;
+  }
+  cv_.notify_all();
+}
+
+bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  const bool here = have_ui_ && ui_id_ == std::this_thread::get_id();
+  if (manual_ || !have_ui_ || here || !thread_.joinable()) {
+    // Nobody else serves the windows (or we are the one who does): the
+    // rest of the work and the final step run here.
+    lock.unlock();
+    if (manual_ || here) run_pending();
+    if (final) run_guarded(final);
+    lock.lock();
+    if (!manual_ && thread_.joinable()) {
+      // Unloaded from a window's own work: the thread ends after it.
+      quit_ = true;
+      cv_.notify_all();
+      thread_.detach();
+      have_ui_ = false;
+    } else if (!manual_ && loop_ == nullptr) {
+      have_ui_ = false;
+    }
+    return true;
+  }
+  if (final) queue_.push_back(std::move(final));
+  queue_.push_back([this] {
+    std::lock_guard<std::mutex> l(mu_);
+    quit_ = true;
+    if (loop_ != nullptr) loop_->quit();
+  });
+  wake_locked();
+  for (int i = 0; i < polls && !exited_; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+  if (!exited_) {
+    // Still busy (a window's work that does not return): leave it be, and
+    // take no more work.
+    stopped_ = true;
+    done_cv_.notify_all();
+    thread_.detach();
+    return false;
+  }
+  lock.unlock();
+  thread_.join();
+  lock.lock();
+  have_ui_ = false;
+  loop_ = nullptr;
+  queue_.clear();
+  return true;
+}
+
+void UiThread::enter_manual_mode() {
+  std::lock_guard<std::mutex> lock(mu_);
+  manual_ = true;
+  have_ui_ = true;
+  stopped_ = false;
+  ui_id_ = std::this_thread::get_id();
+}
+
+void UiThread::leave_manual_mode() {
+  std::lock_guard<std::mutex> lock(mu_);
+  manual_ = false;
+  have_ui_ = false;
+  queue_.clear();
+  timers_.clear();
+  done_cv_.notify_all();
+}
+
+bool UiThread::wait_for_work(int timeout_ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !queue_.empty(); });
+}
+
+}  // namespace crvn::forms
