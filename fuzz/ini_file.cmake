@@ -1,4 +1,6 @@
-# The INI reader: any bytes as a file, then every typed read.
+# The INI file: any bytes as a file, every typed read, then typed writes,
+# erase, save and load as a round trip. Inputs reach past the 4 KiB line bound.
 crvn2_add_fuzz(ini_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ini_file_fuzz.cpp
-  LIBS crvn2_core)
+  LIBS crvn2_core
+  MAX_LEN 16384)

@@ -2,11 +2,12 @@
 # Installs what is missing, builds with AddressSanitizer+UndefinedBehaviorSanitizer
 # and runs every test, then builds the threaded suites with ThreadSanitizer
 # and runs them; then checks the install and the Debian packages
-# (scripts/check-install.sh). Prints the time of each stage at the end.
+# (scripts/check-install.sh) and fuzzes every fuzz target with libFuzzer
+# (scripts/fuzz.sh). Prints the time of each stage at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# lintian checks the packages.
-scripts/install-deps.sh lintian
+# lintian checks the packages; clang and its runtimes build the fuzz targets.
+scripts/install-deps.sh lintian clang-14 libclang-rt-14-dev
 jobs=$(nproc)
 
 timings=()
@@ -15,6 +16,7 @@ summary() {
   if [ ${#timings[@]} -gt 0 ]; then
     echo "---- stage times (${jobs} cores)"
     printf '%s\n' "${timings[@]}"
+    printf '%-34s %5d s\n' "total" "$SECONDS"
   fi
   exit "$status"
 }
@@ -45,3 +47,4 @@ tsan() {
 stage "ASan+UBSan build and tests" asan
 stage "TSan build and threaded tests" tsan
 stage "install and package checks" scripts/check-install.sh build/package
+stage "fuzz build and runs" scripts/fuzz.sh build/fuzz
