@@ -1,0 +1,23 @@
+// The parameter card's controls: the six tabs with every control of the
+// parameter map, its captions, hints and item lists, and the controls
+// outside the tabs. Only builds; the card finds its controls by name and
+// binds their events.
+#pragma once
+
+namespace crvn::forms {
+
+class Control;
+class Form;
+
+// Client area of the card.
+inline constexpr int kParamCardWidth = 644;
+inline constexpr int kParamCardHeight = 393;
+
+// Builds every control of the card into form.
+void BuildParamCardLayout(Form& form);
+
+// Where the Status tab keeps its I/O frame and its status frame.
+Control* IOFrameHolder(Form& form);
+Control* StatusFrameHolder(Form& form);
+
+}  // namespace crvn::forms
