@@ -55,20 +55,20 @@ TFormUserEEPROM::TFormUserEEPROM() : Form("TFormUserEEPROM", "FormUserEEPROM") {
   // cache empty; the first refresh that reads fills the views.
   last_tab_index_ = 999;
   full_window_refresh_ = false;
-  refresh_period_ = kDesignRefreshMs;
+  RefreshPeriod = kDesignRefreshMs;
   for (EepromView view : kEepromViews) SetUpGrid(view);
   ReadEEPROMWindow(0, kUserEepromSize, cache_.data());
-  timer_->SetEnabled(true);
+  TimerRefresh->SetEnabled(true);
 
   OnShow = [this](Control&) {
-    timer_->SetEnabled(true);
+    TimerRefresh->SetEnabled(true);
     last_tab_index_ = 999;
   };
-  OnHide = [this](Control&) { timer_->SetEnabled(false); };
+  OnHide = [this](Control&) { TimerRefresh->SetEnabled(false); };
   OnClose = [](Control&, CloseAction& action) { action = CloseAction::Hide; };
 }
 
-TFormUserEEPROM::~TFormUserEEPROM() { timer_->SetEnabled(false); }
+TFormUserEEPROM::~TFormUserEEPROM() { TimerRefresh->SetEnabled(false); }
 
 void TFormUserEEPROM::BuildControls() {
   SetCaption(kCaption);
@@ -120,8 +120,8 @@ void TFormUserEEPROM::BuildControls() {
   find_as<Button>("BitBtnSauverFichier")->OnClick = [this](Control&) { BitBtnSauverFichierClick(); };
   find_as<Button>("BitBtnChargerFichier")->OnClick = [this](Control&) { BitBtnChargerFichierClick(); };
 
-  timer_ = add<Timer>("TimerRefresh", kDesignRefreshMs, false);
-  timer_->OnTimer = [this](Control&) { TimerRefreshTimer(); };
+  TimerRefresh = add<Timer>("TimerRefresh", kDesignRefreshMs, false);
+  TimerRefresh->OnTimer = [this](Control&) { TimerRefreshTimer(); };
 
   open_dialog_ = add<FileDialog>("OpenDialog1", FileDialogKind::Open);
   save_dialog_ = add<FileDialog>("SaveDialog1", FileDialogKind::Save);
@@ -146,8 +146,8 @@ void TFormUserEEPROM::SetUpGrid(EepromView view) {
 }
 
 void TFormUserEEPROM::SetRefreshPeriod(int32_t period_ms) {
-  refresh_period_ = period_ms;
-  timer_->SetInterval(period_ms);
+  RefreshPeriod = period_ms;
+  TimerRefresh->SetInterval(period_ms);
 }
 
 int TFormUserEEPROM::ReadEEPROMWindow(int from, int to, uint8_t* destination) {
@@ -254,8 +254,8 @@ void TFormUserEEPROM::PutSectionsInGrids(const UsrPrmSections& sections) {
 void TFormUserEEPROM::BitBtnSauverFichierClick() {
   if (!save_dialog_->Execute()) return;
   const std::string path = save_dialog_->FileName();
-  const bool timer_was_on = timer_->Enabled();
-  timer_->SetEnabled(false);
+  const bool TimerRefreshwas_on = TimerRefresh->Enabled();
+  TimerRefresh->SetEnabled(false);
   const int shown_tab = pages_->ActivePageIndex();
   for (int v = 0; v < 4; ++v) {
     full_window_refresh_ = true;
@@ -265,7 +265,7 @@ void TFormUserEEPROM::BitBtnSauverFichierClick() {
   full_window_refresh_ = false;
   const bool saved = WriteFileReplacing(path, EncodeUsrPrm(SectionsOfGrids()));
   pages_->SetActivePageIndex(shown_tab);
-  timer_->SetEnabled(timer_was_on);
+  TimerRefresh->SetEnabled(TimerRefreshwas_on);
   if (!saved) Message("Impossible d'écrire le fichier " + path + ".");
 }
 

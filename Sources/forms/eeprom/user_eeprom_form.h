@@ -30,9 +30,12 @@ class TFormUserEEPROM : public Form {
   TFormUserEEPROM();
   ~TFormUserEEPROM() override;
 
-  // RefreshPeriod := period and the refresh timer's interval := period.
+  Timer* TimerRefresh = nullptr;
+  // The refresh timer's interval, in ms.
+  int32_t RefreshPeriod = kDesignRefreshMs;
+
+  // RefreshPeriod and the refresh timer's interval become period.
   void SetRefreshPeriod(int32_t period_ms);
-  int32_t RefreshPeriod() const { return refresh_period_; }
 
   // Reads the window's bytes [from, to) in chunks of at most 60 bytes; 1, or
   // 0 at the first chunk that fails (and for an empty range).
@@ -46,7 +49,6 @@ class TFormUserEEPROM : public Form {
 
   StringGrid* Grid(EepromView view) const { return grids_[static_cast<int>(view)]; }
   PageControl* Pages() const { return pages_; }
-  Timer* RefreshTimer() const { return timer_; }
   GridUndoRedo* UndoRedo() const { return undo_; }
   const std::array<uint8_t, kUserEepromSize>& Cache() const { return cache_; }
 
@@ -64,12 +66,10 @@ class TFormUserEEPROM : public Form {
   PageControl* pages_ = nullptr;
   std::array<StringGrid*, 4> grids_{};
   GridUndoRedo* undo_ = nullptr;
-  Timer* timer_ = nullptr;
   FileDialog* open_dialog_ = nullptr;
   FileDialog* save_dialog_ = nullptr;
 
   std::array<uint8_t, kUserEepromSize> cache_{};
-  int32_t refresh_period_ = kDesignRefreshMs;
   bool full_window_refresh_ = false;
   int last_tab_index_ = 999;
 };

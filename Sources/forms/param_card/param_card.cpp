@@ -64,7 +64,7 @@ void OpenBasicConsole() {}
 TFormParamCard::TFormParamCard() : Form("TFormParamCard", "FormParamCard") {
   SetCaption(kCaption);
   BuildParamCardLayout(*this);
-  pages_ = find_as<PageControl>("PageControl1");
+  PageControl1 = find_as<PageControl>("PageControl1");
   progress_ = find_as<ProgressBar>("ProgressBar1");
   timer_ = add<Timer>("Timer1", kStatusTabMs, true);
   save_dialog_ = add<FileDialog>("SaveDialog1", FileDialogKind::Save);
@@ -86,24 +86,16 @@ void TFormParamCard::BindEvents() {
   find("ButtonInterpBasic")->OnClick = [](Control&) { OpenBasicConsole(); };
   CheckBox* on_top = find_as<CheckBox>("CheckBoxStayOnTop");
   on_top->OnClick = [this, on_top](Control&) { SetStayOnTop(on_top->Checked()); };
-  pages_->OnChange = [this](Control&) {
-    timer_->SetInterval(pages_->ActivePageIndex() == kStatusTab ? kStatusTabMs : kOtherTabMs);
+  PageControl1->OnChange = [this](Control&) {
+    timer_->SetInterval(PageControl1->ActivePageIndex() == kStatusTab ? kStatusTabMs : kOtherTabMs);
   };
   timer_->OnTimer = [this](Control&) { Timer1Timer(); };
   OnShow = [this](Control&) {
-    find("ButtonInterpBasic")->SetVisible(show_interp_basic_);
-    find("BitBtnSave")->SetVisible(show_export_);
-    find("BitBtnLoad")->SetVisible(show_import_);
+    find("ButtonInterpBasic")->SetVisible(ShowInterpBasic != 0);
+    find("BitBtnSave")->SetVisible(ShowExport != 0);
+    find("BitBtnLoad")->SetVisible(ShowImport != 0);
   };
   OnClose = [](Control&, CloseAction& action) { action = CloseAction::Hide; };
-}
-
-void TFormParamCard::SetOptions(bool show_export, bool show_import, bool show_interp_basic,
-                                const std::string& file_name) {
-  show_export_ = show_export;
-  show_import_ = show_import;
-  show_interp_basic_ = show_interp_basic;
-  prm_file_name_ = file_name;
 }
 
 bool TFormParamCard::BoardLost() { return board_lost; }
@@ -188,7 +180,7 @@ void TFormParamCard::BitBtn1Click() {
     }
     bar.Step();
   }
-  if (!prm_file_name_.empty()) ShowFileResult(ExportParameters(prm_file_name_, bar).message);
+  if (!PrmFileName.empty()) ShowFileResult(ExportParameters(PrmFileName, bar).message);
   bar.SetVisible(false);
 }
 
@@ -223,7 +215,7 @@ void TFormParamCard::Timer1Timer() {
     ReadAllParameters();
     SetBoardControlsEnabled(true);
   }
-  if (pages_->ActivePageIndex() != kStatusTab) return;
+  if (PageControl1->ActivePageIndex() != kStatusTab) return;
   // Short or unexpected replies keep the board present but carry no values.
   if (result != 1) return;
   UpdateStatusTab(values);

@@ -38,9 +38,15 @@ class TFormParamCard : public Form {
   // the current value writes).
   void WriteParameterIfChanged(int number, int32_t value, int32_t wait, int32_t timeout_ms);
 
-  // The settings _CRVN_ParametersDlg passes at every call; file_name is the
-  // file "Envoyer" also exports to (UTF-8; empty: none).
-  void SetOptions(bool show_export, bool show_import, bool show_interp_basic, const std::string& file_name);
+  PageControl* PageControl1 = nullptr;
+  // Which of the "Exporter", "Importer" and "Interpreteur BASIC" buttons
+  // the card shows (1 each at creation), and the parameter file that
+  // "Envoyer" also exports to (empty: none). _CRVN_ParametersDlg sets them
+  // at every call.
+  int32_t ShowExport = 1;
+  int32_t ShowImport = 1;
+  int32_t ShowInterpBasic = 1;
+  std::string PrmFileName;
 
   // Event handlers.
   void BitBtn1Click();     // "Envoyer"
@@ -55,7 +61,6 @@ class TFormParamCard : public Form {
 
   int32_t ReadCount() const { return read_count_; }
   static bool BoardLost();
-  PageControl* Pages() const { return pages_; }
   Timer* RefreshTimer() const { return timer_; }
   ProgressBar* Progress() const { return progress_; }
   const std::set<int>& FailedReads() const { return failed_reads_; }
@@ -75,7 +80,6 @@ class TFormParamCard : public Form {
   void ShowFileResult(const std::string& message);
   void Message(const std::string& text);
 
-  PageControl* pages_ = nullptr;
   Timer* timer_ = nullptr;
   ProgressBar* progress_ = nullptr;
   FileDialog* open_dialog_ = nullptr;
@@ -85,10 +89,6 @@ class TFormParamCard : public Form {
   int32_t last_encoder_position_ = 0;
   int32_t last_matrix_value_ = 0;
   int32_t last_buffer_free_ = 0;
-  bool show_interp_basic_ = true;
-  bool show_export_ = true;
-  bool show_import_ = true;
-  std::string prm_file_name_;
   uint32_t last_outputs_ = 0;
   FrameWords frame_words_;
 
