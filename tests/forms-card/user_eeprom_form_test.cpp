@@ -1,0 +1,234 @@
+// The user-EEPROM editor against a fake board in virtual time: creation
+// without a board, the refresh of the rows in view, edits written and shown
+// back, name copies, the *.UsrPrm save and load and the files it refuses.
+#include "forms/eeprom/user_eeprom_form.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "fake_board_api.h"
+#include "forms/controls/file_dialog.h"
+#include "forms/controls/page_control.h"
+#include "forms/controls/string_grid.h"
+#include "forms/controls/timer.h"
+#include "forms/support/lenient_number.h"
+#include "manual_ui.h"
+#include "platform/ui_port.h"
+#include "temp_dir.h"
+
+namespace crvn::forms {
+namespace {
+
+constexpr int kBase = kUserEepromBase;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class UserEeprom : public ::testing::Test {
+ protected:
+  UserEeprom() {
+    platform::set_ui(&boxes_);
+    SetDecimalSeparatorForTesting(',');
+    board_.set_eeprom(kBase, {0x12, 0x34, 0x56, 0x78, 0xFF, 0xFE});
+  }
+  ~UserEeprom() override {
+    SetFileDialogAnswerer(nullptr);
+    SetDecimalSeparatorForTesting(0);
+    platform::set_ui(nullptr);
+  }
+  void AnswerFiles(const std::string& path) {
+    SetFileDialogAnswerer([path](FileDialog&) { return path; });
+  }
+
+  testing::ManualUi ui_;
+  testing::FakeBoardApi board_;
+  platform::RecordingUi boxes_;
+  testing::TempDir dir_;
+};
+
+TEST_F(UserEeprom, ShowsEachViewOfTheSameBytes) {
+  TFormUserEEPROM f;
+  for (int tab = 0; tab < 4; ++tab) {
+    f.Pages()->SetActivePageIndex(tab);
+    ui_.advance_ms(100);
+  }
+  const StringGrid* g8 = f.Grid(EepromView::k8Bits);
+  EXPECT_EQ(g8->RowTexts(5), (std::vector<std::string>{"4", "255", "0xFF", "-1", ""}));
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->RowTexts(1), (std::vector<std::string>{"0", "4660", "0x1234", "4660", ""}));
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->RowTexts(2)[1], "22136");
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->RowTexts(3)[3], "-2");
+  EXPECT_EQ(f.Grid(EepromView::k32Bits)->RowTexts(1), (std::vector<std::string>{"0", "1450709556", "0x56781234", ""}));
+  EXPECT_EQ(f.Grid(EepromView::kReal)->RowTexts(0), (std::vector<std::string>{"", "Réel", "Nom"}));
+}
+
+TEST_F(UserEeprom, CreationFinishesWithoutABoardAndTheFirstGoodRefreshFills) {
+  board_.fail("ReadEEPROM", 0, -1);
+  TFormUserEEPROM f;
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->RowCount(), 1025);
+  EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(0, 256), "255");
+  EXPECT_TRUE(f.TimerRefresh->Enabled());
+  ui_.advance_ms(100);
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(1, 1), "");
+  board_.clear_failures();
+  ui_.advance_ms(100);
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(1, 1), "18");
+}
+
+TEST_F(UserEeprom, TheRefreshReadsTheRowsInViewAndStopsAtTheWindowsEnd) {
+  TFormUserEEPROM f;
+  StringGrid* g = f.Grid(EepromView::k8Bits);
+  g->SetTopRow(g->RowCount() - 1);
+  board_.clear_calls();
+  ui_.advance_ms(100);
+  int64_t lowest = 1 << 30, highest = 0;
+  for (const auto& call : board_.calls()) {
+    ASSERT_EQ(call.name, "ReadEEPROM");
+    EXPECT_LE(call.args[1], 60);
+    lowest = std::min(lowest, call.args[0]);
+    highest = std::max(highest, call.args[0] + call.args[1]);
+  }
+  EXPECT_EQ(highest, kBase + 1024);
+  EXPECT_EQ(lowest, kBase + g->TopRow() - 1);
+  EXPECT_EQ(g->Cell(1, 1024), "0");
+}
+
+TEST_F(UserEeprom, AnEditIsWrittenInTheViewsOrderAndShowsBackAsTyped) {
+  struct Case {
+    EepromView view;
+    int row;
+    std::string typed;
+    int address;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {EepromView::k8Bits, 6, "300", kBase + 5, {44}},
+      {EepromView::k16Bits, 4, "258", kBase + 6, {0x01, 0x02}},
+      {EepromView::k32Bits, 3, "305419896", kBase + 8, {0x56, 0x78, 0x12, 0x34}},
+      {EepromView::kReal, 4, "1.5", kBase + 12, {0x00, 0x00, 0x3F, 0xC0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TFormUserEEPROM f;
+    f.Pages()->SetActivePageIndex(static_cast<int>(c.view));
+    ui_.advance_ms(100);
+    board_.clear_calls();
+    ASSERT_TRUE(f.Grid(c.view)->UserEditCell(1, c.row, c.typed));
+    ASSERT_EQ(board_.count("WriteEEPROM"), 1);
+    const auto call = board_.calls()[0].args;
+    EXPECT_EQ(call, (std::vector<int64_t>{c.address, int64_t(c.bytes.size()), 1, 1000}));
+    EXPECT_EQ(board_.eeprom(c.address, int32_t(c.bytes.size())), c.bytes);
+    ui_.advance_ms(100);
+    const std::string shown = c.view == EepromView::k8Bits ? "44" : c.view == EepromView::kReal ? "1,5" : c.typed;
+    EXPECT_EQ(f.Grid(c.view)->Cell(1, c.row), shown);
+  }
+}
+
+TEST_F(UserEeprom, ABadEntryEmptiesOrZeroesTheCellAndWritesNothing) {
+  TFormUserEEPROM f;
+  ui_.advance_ms(100);
+  board_.clear_calls();
+  f.Grid(EepromView::k8Bits)->UserEditCell(1, 1, "abc");
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(1, 1), "");
+  ui_.advance_ms(100);
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(1, 1), "18");
+
+  f.Pages()->SetActivePageIndex(2);
+  ui_.advance_ms(100);
+  f.Grid(EepromView::k32Bits)->UserEditCell(1, 1, "abc");
+  ui_.advance_ms(300);
+  EXPECT_EQ(f.Grid(EepromView::k32Bits)->Cell(1, 1), "0") << "shown until the bytes change";
+  EXPECT_EQ(board_.count("WriteEEPROM"), 0);
+  board_.set_eeprom(kBase, {0x00, 0x01});
+  ui_.advance_ms(100);
+  EXPECT_EQ(f.Grid(EepromView::k32Bits)->Cell(1, 1), "1450704897");
+}
+
+TEST_F(UserEeprom, NamesCopyToTheNarrowerViews) {
+  TFormUserEEPROM f;
+  f.Grid(EepromView::k16Bits)->UserEditCell(4, 8, "Speed");
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(4, 15), "(HI16) Speed");
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(4, 16), "(LO16) Speed");
+  f.Grid(EepromView::k32Bits)->UserEditCell(3, 2, "Pos");
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->Cell(4, 3), "(LO32) Pos");
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->Cell(4, 4), "(HI32) Pos");
+  EXPECT_EQ(board_.count("WriteEEPROM"), 0);
+}
+
+TEST_F(UserEeprom, ASaveWritesTheFileAndRestoresTheTabAndTheTimer) {
+  TFormUserEEPROM f;
+  f.Pages()->SetActivePageIndex(1);
+  f.Grid(EepromView::k8Bits)->UserEditCell(4, 1, "Vitesse");
+  const std::string path = dir_.file("user.UsrPrm");
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  EXPECT_EQ(f.Pages()->ActivePageIndex(), 1);
+  EXPECT_TRUE(f.TimerRefresh->Enabled());
+  const std::string bytes = Slurp(path);
+  ASSERT_GT(bytes.size(), 12u);
+  EXPECT_EQ(bytes.substr(0, 12), std::string("\x02\0\0\0\x01\0\0\0\x00\x04\0\0", 12));
+  UsrPrmSections sections;
+  std::string error;
+  ASSERT_TRUE(DecodeUsrPrm(bytes, &sections, &error)) << error;
+  // Titles, index, three value texts per byte and the name.
+  EXPECT_EQ(sections[0].cells.size(), 4u + 1024u * 4u + 1u);
+  EXPECT_EQ(sections[3].cells.size(), 2u + 256u * 2u);
+
+  AnswerFiles(dir_.file("no/such/folder/user.UsrPrm"));
+  f.BitBtnSauverFichierClick();
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(f.Pages()->ActivePageIndex(), 1);
+  EXPECT_TRUE(f.TimerRefresh->Enabled());
+}
+
+TEST_F(UserEeprom, ALoadWritesTheBytesThatDifferAndReportsFailures) {
+  TFormUserEEPROM f;
+  const std::string path = dir_.file("user.UsrPrm");
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  board_.clear_calls();
+  f.BitBtnChargerFichierClick();
+  EXPECT_EQ(board_.count("ReadEEPROM"), 1024);
+  EXPECT_EQ(board_.count("WriteEEPROM"), 0) << "the board holds the file's bytes";
+
+  board_.set_eeprom(kBase + 2, {0x00});
+  board_.clear_calls();
+  board_.fail("ReadEEPROM", 0, 1);  // offset 0: its byte is written unread
+  f.BitBtnChargerFichierClick();
+  std::vector<int64_t> written;
+  for (const auto& call : board_.calls()) {
+    if (call.name == "WriteEEPROM") written.push_back(call.args[0] - kBase);
+  }
+  EXPECT_EQ(written, (std::vector<int64_t>{0, 2}));
+  EXPECT_EQ(board_.eeprom(kBase, 3), (std::vector<uint8_t>{0x12, 0x34, 0x56}));
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_NE(boxes_.boxes()[0].text.find("1 octet"), std::string::npos);
+}
+
+TEST_F(UserEeprom, AFileOfAnotherShapeIsRefused) {
+  TFormUserEEPROM f;
+  UsrPrmSections sections;
+  for (size_t v = 0; v < sections.size(); ++v) {
+    sections[v].columns = ShapeOf(kEepromViews[v]).columns;
+    sections[v].rows = ShapeOf(kEepromViews[v]).values + 1;
+  }
+  sections[2].rows = 256;
+  sections[0].cells.push_back({1, 1, "99"});
+  const std::string path = dir_.file("odd.UsrPrm");
+  ASSERT_TRUE(WriteFileReplacing(path, EncodeUsrPrm(sections)));
+  AnswerFiles(path);
+  board_.clear_calls();
+  f.BitBtnChargerFichierClick();
+  EXPECT_EQ(board_.count("WriteEEPROM"), 0);
+  EXPECT_EQ(board_.count("ReadEEPROM"), 0);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(0, 1), "0") << "the grids keep what they showed";
+}
+
+}  // namespace
+}  // namespace crvn::forms
