@@ -10,6 +10,7 @@
 #include "fake_board_api.h"
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/combos.h"
+#include "forms/controls/file_dialog.h"
 #include "forms/controls/page_control.h"
 #include "forms/controls/ranges.h"
 #include "forms/controls/timer.h"

@@ -74,11 +74,13 @@ void TFormUserEEPROM::BuildControls() {
   SetCaption(kCaption);
   SetBounds(1323, 159, 596, 432);
 
+  // The undo component goes first: children are destroyed last first, and
+  // the grids tell it when they go.
+  undo_ = add<GridUndoRedo>("AdvGridUndoRedo1");
+  undo_->SetMaxLevel(10);
   pages_ = add<PageControl>("PageControl");
   pages_->SetBounds(8, 8, 577, 377);
   pages_->SetAnchors(true, true, true, true);
-  undo_ = add<GridUndoRedo>("AdvGridUndoRedo1");
-  undo_->SetMaxLevel(10);
   for (int v = 0; v < 4; ++v) {
     TabSheet* sheet = pages_->AddPage(kTabs[v].sheet, kTabs[v].caption);
     StringGrid* grid = sheet->add<StringGrid>(kTabs[v].grid, ShapeOf(kEepromViews[v]).columns, 5);

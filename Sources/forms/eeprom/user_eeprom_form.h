@@ -11,6 +11,7 @@
 #include <string>
 
 #include "forms/controls/form.h"
+#include "forms/controls/timer.h"
 #include "forms/eeprom/eeprom_values.h"
 #include "forms/eeprom/usrprm_file.h"
 
@@ -21,7 +22,6 @@ class FileDialog;
 class GridUndoRedo;
 class PageControl;
 class StringGrid;
-class Timer;
 
 class TFormUserEEPROM : public Form {
  public:

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "crvn2/dialogs.h"
 #include "forms/board_api.h"
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/combos.h"
@@ -56,9 +57,6 @@ void SetLabelIfChanged(Control* label, int32_t value, int32_t& last, const char*
   label->SetCaption(prefix + std::to_string(value));
 }
 
-// WIRE: the BASIC console's entry point.
-void OpenBasicConsole() {}
-
 }  // namespace
 
 TFormParamCard::TFormParamCard() : Form("TFormParamCard", "FormParamCard") {
@@ -83,7 +81,7 @@ void TFormParamCard::BindEvents() {
   find("BitBtn2")->OnClick = [this](Control&) { Close(); };
   find("BitBtnSave")->OnClick = [this](Control&) { BitBtnSaveClick(); };
   find("BitBtnLoad")->OnClick = [this](Control&) { BitBtnLoadClick(); };
-  find("ButtonInterpBasic")->OnClick = [](Control&) { OpenBasicConsole(); };
+  find("ButtonInterpBasic")->OnClick = [](Control&) { _CRVN_BasicControlDlg(); };
   CheckBox* on_top = find_as<CheckBox>("CheckBoxStayOnTop");
   on_top->OnClick = [this, on_top](Control&) { SetStayOnTop(on_top->Checked()); };
   PageControl1->OnChange = [this](Control&) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "forms/controls/form.h"
+#include "forms/controls/page_control.h"
 #include "forms/param_card/param_map.h"
 
 namespace crvn::forms {
 
 class Control;
 class FileDialog;
-class PageControl;
 class ProgressBar;
 class Timer;
 

@@ -241,13 +241,12 @@ void BuildDivers(TabSheet* tab) {
 }
 
 void BuildStatus(TabSheet* tab) {
-  // The I/O and status frames go into these holders.
-  Panel* io = tab->add<Panel>("PanelFrameIODisplay");
+  // Placeholders where the I/O frame and the status frame go, until the
+  // frames are built.
+  Panel* io = tab->add<Panel>("PanelFrameIODisplay", "Cadre des entrées / sorties (en préparation)");
   io->SetBounds(4, 4, 600, 66);
-  io->SetBevelOuter(BevelKind::None);
-  Panel* status = tab->add<Panel>("PanelFrameStatus");
+  Panel* status = tab->add<Panel>("PanelFrameStatus", "Cadre d'état de la carte (en préparation)");
   status->SetBounds(4, 76, 300, 224);
-  status->SetBevelOuter(BevelKind::None);
 
   GroupBox* ain = Group(tab, "GroupBoxAnalog", "Entrées analogiques", 316, 76, 300, 132);
   for (int i = 1; i <= 4; ++i) {
