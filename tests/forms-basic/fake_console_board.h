@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "forms/board_api.h"
@@ -43,10 +44,16 @@ class FakeConsoleBoard {
     send_result_ = r;
   }
   // The free space reported after each send (called with the chunk's size;
-  // 0 for the free-space query).
+  // 0 for the free-space query), outside the fake's lock.
   void set_free_rule(std::function<int32_t(size_t chunk)> rule) {
     std::lock_guard<std::mutex> l(mu_);
     free_rule_ = std::move(rule);
+  }
+  // Reads from any other thread get nothing (a window test keeps the
+  // console reader away from what the window collects itself).
+  void answer_reads_only_on(std::thread::id id) {
+    std::lock_guard<std::mutex> l(mu_);
+    only_thread_ = id;
   }
   // Called at each read before the answer (outside the fake's lock).
   void set_on_read(std::function<void()> hook) {
@@ -93,12 +100,16 @@ class FakeConsoleBoard {
 
   int32_t answer(int32_t kind, uint8_t* buffer) {
     if (kind == 0) return read(buffer);
-    std::lock_guard<std::mutex> l(mu_);
     const size_t n = buffer[0];
-    chunks_.emplace_back(reinterpret_cast<const char*>(buffer + 1), n);
-    cv_.notify_all();
-    if (send_result_ != 1) return send_result_;
-    const int32_t free = free_rule_ ? free_rule_(n) : 1000;
+    std::function<int32_t(size_t)> rule;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      chunks_.emplace_back(reinterpret_cast<const char*>(buffer + 1), n);
+      cv_.notify_all();
+      if (send_result_ != 1) return send_result_;
+      rule = free_rule_;
+    }
+    const int32_t free = rule ? rule(n) : 1000;  // the rule may call the fake
     buffer[0] = uint8_t(free >> 8);
     buffer[1] = uint8_t(free);
     return 1;
@@ -117,7 +128,8 @@ class FakeConsoleBoard {
     --in_read_;
     buffer[0] = 0;
     int32_t r = read_result_;
-    if (r == 1 && !reads_.empty()) {
+    const bool served = only_thread_ == std::thread::id() || only_thread_ == std::this_thread::get_id();
+    if (r == 1 && served && !reads_.empty()) {
       const std::string block = reads_.front();
       reads_.pop_front();
       buffer[0] = uint8_t(block.size());
@@ -134,6 +146,7 @@ class FakeConsoleBoard {
   std::vector<std::string> chunks_;
   std::function<int32_t(size_t)> free_rule_;
   std::function<void()> on_read_;
+  std::thread::id only_thread_;
   int32_t read_result_ = 1;
   int32_t send_result_ = 1;
   int read_calls_ = 0;
