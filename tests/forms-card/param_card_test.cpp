@@ -17,7 +17,16 @@
 #include "forms/forms_ui.h"
 #include "forms/library_windows.h"
 #include "manual_ui.h"
+#include "platform/host_folder.h"
 #include "platform/ui_port.h"
+#include "script/script_host.h"
+#include "script/script_state.h"
+#include "script/script_testing.h"
+#include "temp_dir.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 namespace crvn::forms {
 namespace {
@@ -209,6 +218,30 @@ TEST(ParamCardExport, OpensTheCardWithItsSettingsAfterReadingEveryParameter) {
   platform::ui().destroy_window(platform::LibraryWindow::kParamCard);
   StopWindows();
   platform::set_ui(nullptr);
+}
+
+TEST(ParamCardScript, AScriptOpensTheCardWithEveryButton) {
+  testing::ManualUi ui;
+  testing::FakeBoardApi board;
+  testing::TempDir host;
+  platform::set_host_folder_for_tests(host.path());
+  StartWindows();
+  script::ScriptStartup(5);
+  lua_State* L = script::MainScriptState();
+  ASSERT_NE(L, nullptr);
+  ASSERT_EQ(luaL_dostring(L, "CRVN_DialogParameters()"), 0) << lua_tostring(L, -1);
+  TFormParamCard* card = FormParamCard();
+  ASSERT_NE(card, nullptr);
+  EXPECT_TRUE(card->Visible());
+  EXPECT_EQ(board.count("ReadParameter"), 89);
+  for (const char* name : {"BitBtnSave", "BitBtnLoad", "ButtonInterpBasic"}) {
+    EXPECT_TRUE(card->find(name)->Visible()) << name;
+  }
+  platform::ui().destroy_window(platform::LibraryWindow::kParamCard);
+  StopWindows();
+  script::ResetScriptHostForTests();
+  platform::set_ui(nullptr);
+  platform::set_host_folder_for_tests("");
 }
 
 }  // namespace

@@ -25,9 +25,9 @@ Label* Text(Control* parent, const std::string& name, const std::string& caption
   return l;
 }
 
-int label_count = 0;
+// A caption without a name of its own: named after its parent and place.
 Label* Caption(Control* parent, const std::string& caption, int x, int y) {
-  return Text(parent, "LabelCarte" + std::to_string(++label_count), caption, x, y);
+  return Text(parent, "Label" + parent->name() + std::to_string(parent->children().size()), caption, x, y);
 }
 
 ComboBox* Combo(Control* parent, const std::string& name, int x, int y, int w, const std::string& hint = {}) {
@@ -272,7 +272,6 @@ void BuildStatus(TabSheet* tab) {
 }  // namespace
 
 void BuildParamCardLayout(Form& form) {
-  label_count = 0;
   form.SetClientSize(kParamCardWidth, kParamCardHeight);
   form.SetPosition(FormPosition::DesktopCenter);
 
