@@ -127,6 +127,8 @@ TEST_F(ParamCard, AControlWithNoSelectionWritesNothing) {
   EXPECT_EQ(ReadsOf(98), 0);
   EXPECT_EQ(ReadsOf(102), 0);
   EXPECT_TRUE(Writes().empty());
+  card_.ReadAllParameters();
+  EXPECT_EQ(Combo("ComboBoxModbusParity")->Text(), "Impaire (Odd)") << "a read replaces typed text";
 }
 
 TEST_F(ParamCard, AWriteGoesOutWhenTheCurrentValueCannotBeRead) {

@@ -140,6 +140,7 @@ void TFormParamCard::SetControlStates(const ParamRow& row, const std::vector<int
   for (size_t i = 0; i < row.controls.size() && i < states.size(); ++i) {
     Control* c = find(row.controls[i]);
     if (auto* combo = dynamic_cast<ComboBox*>(c)) {
+      combo->SetText("");  // drops a text the user typed in
       combo->SetItemIndex(states[i]);
     } else if (auto* check = dynamic_cast<CheckBox*>(c)) {
       check->SetChecked(states[i] != 0);
