@@ -14,6 +14,7 @@
 #include "forms/library_windows.h"
 #include "forms/load_entry.h"
 #include "forms/monitors/monitor_link.h"
+#include "forms/monitors/status_monitor.h"
 #include "forms/thc/thc_status_dlg.h"
 #include "forms/ui_thread.h"
 #include "forms/view_host.h"
@@ -69,6 +70,16 @@ void FormsUi::beep() { g_headless.beep(); }
 void FormsUi::create_status_monitor(int32_t kind) {
   try {
     forms::create_status_monitor(kind);
+    // The load made the monitor visible as a model only; its window comes
+    // once the UI thread runs, outside the load.
+    if (views_possible()) {
+      ui_thread().post([] {
+        TStatusMonitor* m = StatusMonitor();
+        if (m != nullptr && m->Visible()) {
+          if (ViewHost* v = view_host()) v->show(*m);
+        }
+      });
+    }
   } catch (const std::exception&) {
   }
 }
@@ -130,7 +141,10 @@ bool StopWindows() {
     for (platform::LibraryWindow w : order) destroy_library_window(w);
   };
   const bool ended = ui_thread().stop(destroy, ShutdownBudget::kPolls, int(ShutdownBudget::kPollMs));
-  if (ended && &platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
+  if (ended) {
+    views_closed();
+    if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
+  }
   return ended;
 }
 

@@ -27,13 +27,6 @@ void run_guarded(const std::function<void()>& fn) {
 
 }  // namespace
 
-UiThread& ui_thread() {
-  // Never destroyed: late posts from threads that outlive the library's
-  // objects at exit still find it.
-  static UiThread* t = new UiThread();
-  return *t;
-}
-
 UiThread::~UiThread() {
   if (thread_.joinable()) thread_.detach();
 }
@@ -59,8 +52,17 @@ UiLoop* UiThread::loop() const {
 }
 
 void UiThread::ensure_started_locked(std::unique_lock<std::mutex>& lock) {
-  (void)lock;
   if (have_ui_ || manual_ || stopped_) return;
+  if (probe_ != nullptr && !probed_) {
+    // The host may run a loop of its own that should serve the windows.
+    bool (*probe)() = probe_;
+    lock.unlock();
+    const bool defer = probe();
+    lock.lock();
+    if (defer) return;  // the work waits for the first call outside the load entry
+    probed_ = true;
+    if (have_ui_ || manual_ || stopped_) return;
+  }
   quit_ = false;
   exited_ = false;
   thread_ = std::thread([this] { thread_main(); });
@@ -104,6 +106,13 @@ bool UiThread::invoke(const std::function<void()>& fn) {
   call->fn = fn;
   std::unique_lock<std::mutex> lock(mu_);
   if (stopped_) return false;
+  ensure_started_locked(lock);
+  if (have_ui_ && ui_id_ == std::this_thread::get_id()) {
+    // The host's loop was attached just now, and this is its thread.
+    lock.unlock();
+    fn();
+    return true;
+  }
   queue_.push_back([this, call] {
     run_guarded(call->fn);
     std::lock_guard<std::mutex> l(mu_);
@@ -187,7 +196,14 @@ void UiThread::thread_main() {
       lock.unlock();
       l->run();  // the view module's loop serves the work until it quits
       lock.lock();
-      if (loop_ == l && !quit_) loop_ = nullptr;  // it ended on its own: serve again here
+      if (quit_) {
+        lock.unlock();
+        l->finish();
+        lock.lock();
+        loop_ = nullptr;
+        break;
+      }
+      if (loop_ == l) loop_ = nullptr;  // it ended on its own: serve again here
       continue;
     }
     const int64_t now = platform::clock().now_ns();
@@ -216,16 +232,51 @@ void UiThread::thread_main() {
 void UiThread::attach_loop(UiLoop* loop) {
   std::lock_guard<std::mutex> lock(mu_);
   loop_ = loop;
+  host_loop_ = false;
+  cv_.notify_all();
+}
+
+void UiThread::attach_host_loop(UiLoop* loop, std::thread::id ui_id) {
+  std::lock_guard<std::mutex> lock(mu_);
+  loop_ = loop;
+  host_loop_ = loop != nullptr;
   if (loop != nullptr && !manual_) {
-    ui_id_ = std::this_thread::get_id();
+    ui_id_ = ui_id;
     have_ui_ = true;
   }
-  cv_.notify_all();
+  if (loop != nullptr) loop->wake();
+}
+
+void UiThread::set_host_loop_probe(bool (*probe)()) {
+  std::lock_guard<std::mutex> lock(mu_);
+  probe_ = probe;
+  probed_ = false;
 }
 
 bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
   std::unique_lock<std::mutex> lock(mu_);
   const bool here = have_ui_ && ui_id_ == std::this_thread::get_id();
+  if (host_loop_ && !here && !manual_) {
+    // The host's loop serves the windows: the final step goes there.
+    auto done = std::make_shared<bool>(false);
+    queue_.push_back([this, done, final = std::move(final)] {
+      if (final) run_guarded(final);
+      std::lock_guard<std::mutex> l(mu_);
+      *done = true;
+      done_cv_.notify_all();
+    });
+    wake_locked();
+    for (int i = 0; i < polls && !*done; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+    if (!*done) {
+      stopped_ = true;
+      return false;
+    }
+    loop_ = nullptr;
+    host_loop_ = false;
+    have_ui_ = false;
+    probed_ = false;
+    return true;
+  }
   if (manual_ || !have_ui_ || here || !thread_.joinable()) {
     // Nobody else serves the windows (or we are the one who does): the
     // rest of the work and the final step run here.
@@ -233,7 +284,12 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
     if (manual_ || here) run_pending();
     if (final) run_guarded(final);
     lock.lock();
-    if (!manual_ && thread_.joinable()) {
+    if (host_loop_) {
+      loop_ = nullptr;
+      host_loop_ = false;
+      have_ui_ = false;
+      probed_ = false;
+    } else if (!manual_ && thread_.joinable()) {
       // Unloaded from a window's own work: the thread ends after it.
       quit_ = true;
       cv_.notify_all();
@@ -265,6 +321,7 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
   lock.lock();
   have_ui_ = false;
   loop_ = nullptr;
+  probed_ = false;
   queue_.clear();
   return true;
 }

@@ -36,6 +36,9 @@ class UiLoop {
   virtual void run() = 0;
   // From the loop's thread: makes run() return.
   virtual void quit() = 0;
+  // On the loop's thread, after run() returned for good at unload (the
+  // library's own thread is about to end): releases what the loop holds.
+  virtual void finish() {}
 };
 
 class UiThread {
@@ -70,9 +73,17 @@ class UiThread {
   // thread (the UI thread). Returns how many items ran.
   int run_pending();
 
-  // The view module's loop takes over serving the work (the thread that
-  // calls run_pending() from now on is the UI thread). Null detaches it.
+  // The view module's loop takes over serving the work. On the library's own
+  // thread (from its work) the loop runs there; a loop of the host's (its
+  // GUI thread, ui_id) serves the work from then on instead of a thread of
+  // ours. Null detaches it.
   void attach_loop(UiLoop* loop);
+  void attach_host_loop(UiLoop* loop, std::thread::id ui_id);
+  // Asked before the library would start a thread of its own: may attach
+  // the host's loop instead (the forms layer sets it: the host runs a Qt
+  // application), or return true to start nothing yet (inside the load
+  // entry, where that loop cannot be reached).
+  void set_host_loop_probe(bool (*probe)());
   UiLoop* loop() const;
 
   // Unload: runs final on the UI thread after everything queued, then ends
@@ -117,6 +128,9 @@ class UiThread {
   bool quit_ = false;
   bool exited_ = false;
   UiLoop* loop_ = nullptr;
+  bool host_loop_ = false;
+  bool (*probe_)() = nullptr;
+  bool probed_ = false;
 };
 
 // The library's UI thread.

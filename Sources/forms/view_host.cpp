@@ -15,6 +15,8 @@ ViewHost* view_host() {
   return load_view_module();
 }
 
+ViewHost* loaded_view_host() { return g_host.load(std::memory_order_acquire); }
+
 void set_view_host(ViewHost* host) { g_host.store(host, std::memory_order_release); }
 
 }  // namespace crvn::forms

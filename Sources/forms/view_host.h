@@ -20,8 +20,8 @@ class ViewHost {
   // The form was hidden.
   virtual void hide(Form& form) = 0;
   // Runs a modal loop for a shown form until form.ModalStep() says it is
-  // over. Returns false when the view cannot run one (the caller then ends
-  // the form as a cancelling user would).
+  // over, and returns true then. Returns false when the view cannot run one
+  // (the caller then ends the form as a cancelling user would).
   virtual bool run_modal(Form& form) = 0;
   // The form is being destroyed: drop its window.
   virtual void destroy(Form& form) = 0;
@@ -37,6 +37,8 @@ class ViewHost {
 // for when views may be used (display present, module beside the library);
 // null otherwise. UI thread only.
 ViewHost* view_host();
+// The view host when the module is loaded already; never loads it.
+ViewHost* loaded_view_host();
 // Installs host (null: no views). Used by the view module's loader and by
 // tests.
 void set_view_host(ViewHost* host);

@@ -1,20 +1,135 @@
-// The view module's loader. Until the module is built the windows are
-// models only.
+// The view module's loader: views are used when a display is available (or
+// Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
+// the library. The module is loaded the first time a window is shown, on
+// the UI thread, never inside the load entry; when the host already runs a
+// Qt application the module is loaded before the library would start a UI
+// thread of its own, and the host's GUI thread becomes the UI thread.
 #include "forms/view_module.h"
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "forms/load_entry.h"
+#include "platform/clock.h"
+#include "forms/ui_thread.h"
+#include "forms/view_host.h"
+#include "forms/view_module_api.h"
+#include "forms/window_registry.h"
 
 namespace crvn::forms {
 namespace {
-std::atomic<bool> g_disabled{false};
-}  // namespace
 
-ViewHost* load_view_module() {
-  if (g_disabled.load()) return nullptr;
-  return nullptr;
+constexpr const char* kModuleName = "libCRVN2_views.so";
+
+std::atomic<bool> g_disabled{false};
+std::mutex g_load_mu;
+bool g_tried = false;
+std::string g_screenshot_dir;
+
+bool env_set(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr && *v != '\0';
 }
 
-bool views_possible() { return false; }
+bool display_available() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa != nullptr && std::strncmp(qpa, "offscreen", 9) == 0) return true;
+  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+}
+
+// The module's path: beside the library (the object this function is in).
+std::string module_path() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  std::string lib = info.dli_fname;
+  const size_t slash = lib.rfind('/');
+  return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
+}
+
+bool module_present() {
+  struct stat st {};
+  const std::string path = module_path();
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the host runs a Qt application: QCoreApplication's instance
+// pointer, found without linking Qt.
+bool host_runs_qt() {
+  void* self = dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE");
+  return self != nullptr && *static_cast<void**>(self) != nullptr;
+}
+
+ViewHost* open_module() {
+  const std::string path = module_path();
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
+    return nullptr;
+  }
+  auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
+  if (open == nullptr) return nullptr;
+  const char* dir = std::getenv("CRVN2_SCREENSHOT_DIR");
+  g_screenshot_dir = dir != nullptr ? dir : "";
+  static ViewModuleContext context;
+  context.version = kViewModuleVersion;
+  context.run_pending = [] { return ui_thread().run_pending(); };
+  context.next_due_in_ms = []() -> int64_t {
+    const auto due = ui_thread().next_due_ns();
+    if (!due) return -1;
+    const int64_t ms = (*due - platform::clock().now_ns() + 999999) / 1000000;
+    return ms < 0 ? 0 : ms;
+  };
+  context.attach_loop = [](UiLoop* loop) { ui_thread().attach_loop(loop); };
+  context.attach_host_loop = [](UiLoop* loop, std::thread::id id) { ui_thread().attach_host_loop(loop, id); };
+  context.register_form = &register_form;
+  context.unregister_form = &unregister_form;
+  context.set_file_dialog_answerer = &SetFileDialogAnswerer;
+  context.screenshot_dir = g_screenshot_dir.c_str();
+  ViewHost* host = open(&context);
+  if (host != nullptr) set_view_host(host);
+  return host;
+}
+
+// Before a thread of our own starts: a host's Qt application takes the UI.
+// Inside the load entry nothing starts yet when the host runs Qt.
+bool probe_host_loop() {
+  if (!host_runs_qt() || !views_possible()) return false;
+  if (in_load_entry()) return true;
+  std::lock_guard<std::mutex> lock(g_load_mu);
+  if (g_tried) return false;
+  g_tried = true;
+  open_module();
+  return false;
+}
+
+struct ProbeInstaller {
+  ProbeInstaller() { ui_thread().set_host_loop_probe(&probe_host_loop); }
+} g_probe_installer;
+
+}  // namespace
+
+bool views_possible() { return !g_disabled.load() && display_available() && module_present(); }
+
+ViewHost* load_view_module() {
+  if (in_load_entry() || !views_possible()) return nullptr;
+  std::lock_guard<std::mutex> lock(g_load_mu);
+  if (g_tried) return nullptr;  // view_host() finds the host once it is set
+  g_tried = true;
+  return open_module();
+}
+
+void views_closed() {
+  std::lock_guard<std::mutex> lock(g_load_mu);
+  set_view_host(nullptr);
+  g_tried = false;
+}
 
 void DisableViewsForTesting(bool disabled) { g_disabled.store(disabled); }
 

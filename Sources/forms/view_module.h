@@ -13,6 +13,9 @@ ViewHost* load_view_module();
 // (a display, or the offscreen platform, and the module beside the
 // library), without loading anything.
 bool views_possible();
+// Unload, after the UI thread ended: the views are gone (the next load may
+// open the module again).
+void views_closed();
 // Tests: true keeps the module from being loaded at all.
 void DisableViewsForTesting(bool disabled);
 

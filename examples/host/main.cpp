@@ -5,6 +5,15 @@
 // not have yet is reported as "not available" and skipped.
 //
 //   crvn2-example-host [--lib PATH] [--simulate] [--instance N] [--trace]
+//                      [--dialogs] [--screenshots DIR]
+//
+// --dialogs opens, after the board's run and before the disconnect, every
+// window the library has: the BASIC console, the parameter card, the
+// user-EEPROM and user-bit editors through their exports and the plasma
+// dialog through _CRVN_PlasmaSettingDlg (the status monitor comes from the
+// debug settings' Monitor key, the THC window exists from the load).
+// --screenshots DIR has the library write one picture per window into DIR
+// (CRVN2_SCREENSHOT_DIR; Qt's offscreen platform when there is no display).
 //
 // The library reads "CRVN2Debug.ini" from this program's folder and writes
 // its trace file "CRVN2DebugFile.txt" there; --trace switches the trace file
@@ -31,11 +40,15 @@ struct Options {
   std::string lib;
   bool simulate = false;
   bool trace = false;
+  bool dialogs = false;
+  std::string screenshots;
   int32_t instance = 0;
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: crvn2-example-host [--lib PATH] [--simulate] [--instance N] [--trace]\n");
+  std::fprintf(stderr,
+               "usage: crvn2-example-host [--lib PATH] [--simulate] [--instance N] [--trace] [--dialogs]"
+               " [--screenshots DIR]\n");
   return 2;
 }
 
@@ -48,6 +61,10 @@ bool parse(int argc, char** argv, Options& opt) {
       opt.simulate = true;
     } else if (arg == "--trace") {
       opt.trace = true;
+    } else if (arg == "--dialogs") {
+      opt.dialogs = true;
+    } else if (arg == "--screenshots" && i + 1 < argc) {
+      opt.screenshots = argv[++i];
     } else if (arg == "--instance" && i + 1 < argc) {
       char* end = nullptr;
       errno = 0;
@@ -108,6 +125,42 @@ class Library {
 };
 
 void report(const char* call, long long result) { std::printf("%-32s = %lld\n", call, result); }
+
+using VoidFn = void (*)();
+using ParamsDlg = void (*)(int32_t, int32_t, int32_t, const char*);
+using PeriodDlg = void (*)(int32_t);
+using PlasmaDlg = int32_t (*)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
+                              int32_t*);
+
+// Every window of the library, through its export.
+void open_dialogs(const Library& lib) {
+  if (auto f = lib.find<VoidFn>("_CRVN_BasicControlDlg")) {
+    f();
+    std::printf("%-32s shown\n", "_CRVN_BasicControlDlg");
+  }
+  if (auto f = lib.find<ParamsDlg>("_CRVN_ParametersDlg")) {
+    f(1, 1, 1, "");
+    std::printf("%-32s shown\n", "_CRVN_ParametersDlg(1, 1, 1, \"\")");
+  }
+  if (auto f = lib.find<PeriodDlg>("_CRVN_UserEEPROMDlg")) {
+    f(200);
+    std::printf("%-32s shown\n", "_CRVN_UserEEPROMDlg(200)");
+  }
+  if (auto f = lib.find<VoidFn>("_CRVN_UserMBBitDlg")) {
+    f();
+    std::printf("%-32s shown\n", "_CRVN_UserMBBitDlg");
+  }
+  if (auto f = lib.find<PlasmaDlg>("_CRVN_PlasmaSettingDlg")) {
+    double d[6] = {};
+    int32_t k[4] = {};
+    const int32_t r = f(&d[0], &d[1], &d[2], &d[3], &d[4], &d[5], &k[0], &k[1], &k[2], &k[3]);
+    report("_CRVN_PlasmaSettingDlg", r);
+    if (r == 1) {
+      std::printf("    pierce %.2f mm %.2f s, cut %.2f mm %.2f mm/s, arc %.1f V, %.0f A\n", d[0], d[1], d[2], d[3],
+                  d[4], d[5]);
+    }
+  }
+}
 
 using NoArg = int32_t (*)();
 using OneArg = int32_t (*)(int32_t);
@@ -208,6 +261,7 @@ int run(const Options& opt, const Library& lib) {
   if (auto f = lib.find<Home>("_CRVN_MachineHome")) report("_CRVN_MachineHome(X,Y,Z)", f(0x07, 100000, 100000, 50000, 0, 0));
   queue_moves(lib);
   run_cutting_sequence(lib);
+  if (opt.dialogs) open_dialogs(lib);
   print_status(lib);
   if (auto f = lib.find<GetBits>("_CRVN_GetOutputAll")) {
     int32_t bits = 0;
@@ -227,6 +281,13 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   alarm(kWatchdogSeconds);  // SIGALRM ends a run stuck on a board that never answers
 
+  if (!opt.screenshots.empty()) {
+    // Read by the library when it shows its first window.
+    setenv("CRVN2_SCREENSHOT_DIR", opt.screenshots.c_str(), 1);
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    if ((x == nullptr || *x == '\0') && (w == nullptr || *w == '\0')) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
   void* handle = load_library(opt.lib);
   if (!handle) return 1;
   int rc = run(opt, Library(handle));

@@ -38,7 +38,8 @@ Form::~Form() {
   fire(OnDestroy, static_cast<Control&>(*this));
   destroy_children();
   if (observer_ != nullptr) observer_->control_destroyed(*this);
-  if (ViewHost* v = view_data_ != nullptr ? view_host() : nullptr) v->destroy(*this);
+  // The view host also pictures a window that never got a view.
+  if (ViewHost* v = loaded_view_host()) v->destroy(*this);
   observer_ = nullptr;
 }
 
@@ -138,7 +139,7 @@ int Form::ShowModal() {
     driver(*this);
     done = ModalStep();
   } else if (ViewHost* h = view_host()) {
-    done = h->run_modal(*this) && ModalStep();
+    done = h->run_modal(*this);
   }
   if (!done) {
     // Nobody to answer (or the user's turn ended with the form open): it

@@ -103,6 +103,7 @@ class CodeMemo : public Memo {
   explicit CodeMemo(std::string name);
 
   void SetTokenizer(Tokenizer t);
+  const Tokenizer& GetTokenizer() const { return tokenizer_; }
   // The tokens of line i (through the states of the lines above it); empty
   // without a tokeniser.
   std::vector<Token> LineTokens(int line) const;

@@ -1,0 +1,60 @@
+// One view per control kind. A view owns one widget, mirrors its control
+// (sync: everything; mirror: what changed; the caller blocks the widget's
+// signals meanwhile) and turns the widget's user signals into the control's
+// User* entry points. make_view picks the view for a control's kind; the
+// non-visual kinds (timers, menus, file dialogs) get none.
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "forms/controls/control.h"
+
+namespace crvn::forms {
+class PopupMenu;
+}
+
+namespace crvn::forms::qt {
+
+class FormView;
+
+class ControlView : public QObject {
+ public:
+  ControlView(FormView& form, Control& control, QWidget* widget);
+  ~ControlView() override;
+
+  QWidget* widget() const { return widget_; }
+  // Where the control's children are placed (the widget itself, a tab's
+  // page...).
+  virtual QWidget* container() { return widget_; }
+  void sync();
+  virtual void mirror(Change what);
+
+ protected:
+  // Keys and mouse buttons go to the control's entry points; a key the
+  // control swallowed (or handled itself) does not reach the widget.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Whether typed characters are the model's to insert (edits, memos).
+  virtual bool model_types() const { return false; }
+  // Whether Enter is the model's too (a memo's new line).
+  virtual bool multiline() const { return false; }
+  // The geometry in the parent's client area (a tab page's children are
+  // placed by the page).
+  virtual bool placed_by_parent() const { return false; }
+
+  FormView& form_;
+  Control& control_;
+  QPointer<QWidget> widget_;
+};
+
+std::unique_ptr<ControlView> make_view(FormView& form, Control& control, QWidget* parent);
+// Grid, memo and bar views (qt_data_views.cpp).
+std::unique_ptr<ControlView> make_data_view(FormView& form, Control& control, QWidget* parent);
+// Shows the popup menu at the pointer and reports the chosen item.
+void show_popup(QWidget& owner, PopupMenu& menu);
+
+// Qt key to the control model's virtual key code (0: none).
+uint16_t virtual_key(int qt_key);
+uint32_t shift_state(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton);
+
+}  // namespace crvn::forms::qt

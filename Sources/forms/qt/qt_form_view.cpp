@@ -1,0 +1,146 @@
+// Building a form's widgets from its controls and keeping them in step.
+#include "forms/qt/qt_form_view.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalBlocker>
+
+#include "forms/controls/menu.h"
+#include "forms/qt/qt_control_views.h"
+#include "forms/qt/qt_module.h"
+
+namespace crvn::forms::qt {
+
+FormView::FormView(Form& form) : QWidget(nullptr), form_(form) {
+  form_.set_view_data(this);
+  form_.set_observer(this);
+  mirror_form(Change::Style);
+  for (auto& c : form_.children()) build(*c, this);
+  sync_all();
+}
+
+FormView::~FormView() {
+  form_.set_observer(nullptr);
+  form_.set_view_data(nullptr);
+  views_.clear();  // the widgets go with this window
+}
+
+void FormView::build(Control& c, QWidget* parent) {
+  if (views_.count(&c) != 0) return;
+  std::unique_ptr<ControlView> view = make_view(*this, c, parent);
+  QWidget* container = parent;
+  if (view) {
+    container = view->container();
+    views_[&c] = std::move(view);
+  }
+  for (auto& child : c.children()) build(*child, container != nullptr ? container : parent);
+}
+
+void FormView::build_children(Control& c) {
+  ControlView* v = view_of(&c);
+  QWidget* container = v != nullptr ? v->container() : (&c == &form_ ? this : nullptr);
+  if (container == nullptr) return;
+  for (auto& child : c.children()) build(*child, container);
+}
+
+ControlView* FormView::view_of(Control* c) {
+  auto it = views_.find(c);
+  return it == views_.end() ? nullptr : it->second.get();
+}
+
+void FormView::sync_all() {
+  mirror_form(Change::Caption);
+  for (auto& [c, v] : views_) v->sync();
+}
+
+namespace {
+// The offscreen platform has no stacking to change.
+bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("offscreen"); }
+}  // namespace
+
+void FormView::show_window() {
+  mirror_form(Change::Bounds);
+  show();
+  if (can_raise()) {
+    raise();
+    activateWindow();
+  }
+}
+
+void FormView::mirror_form(Change what) {
+  mirroring_ = true;
+  setWindowTitle(qtext(form_.Caption()));
+  setFont(qfont(form_.GetFont()));
+  if (form_.GetColor() != kClDefault) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, qcolor(form_.GetColor()));
+    setPalette(p);
+    setAutoFillBackground(true);
+  }
+  if (what == Change::Style || what == Change::Caption) {
+    Qt::WindowFlags flags = Qt::Window;
+    if (form_.GetBorderStyle() == BorderStyle::None) flags |= Qt::FramelessWindowHint;
+    if (form_.GetBorderStyle() == BorderStyle::Dialog) flags = Qt::Dialog;
+    if (form_.GetBorderStyle() == BorderStyle::ToolWindow) flags = Qt::Tool;
+    if (form_.StayOnTop()) flags |= Qt::WindowStaysOnTopHint;
+    if (flags != windowFlags()) {
+      const bool shown = isVisible();
+      setWindowFlags(flags);
+      if (shown) show();
+    }
+  }
+  resize(form_.ClientWidth(), form_.ClientHeight());
+  if (form_.Position() == FormPosition::Designed) {
+    move(form_.Left(), form_.Top());
+  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
+    const QRect r = s->availableGeometry();
+    move(r.center() - QPoint(form_.ClientWidth() / 2, form_.ClientHeight() / 2));
+  }
+  mirroring_ = false;
+}
+
+void FormView::control_changed(Control& control, Change what) {
+  if (&control == &form_) {
+    if (what == Change::Modal && modal_loop_ != nullptr && form_.ModalResult() != kMrNone) modal_loop_->quit();
+    if (what == Change::Children) build_children(form_);
+    if (what == Change::Show && can_raise()) {
+      raise();
+      activateWindow();
+    }
+    if (what == Change::Visible && !form_.Visible()) hide();
+    if (what == Change::Caption || what == Change::Style || what == Change::Bounds || what == Change::Font ||
+        what == Change::Color) {
+      mirror_form(what);
+    }
+    return;
+  }
+  if (what == Change::Children) build_children(control);
+  if (control.kind() == ControlKind::PopupMenu && what == Change::Show) {
+    show_popup(*this, static_cast<PopupMenu&>(control));
+    return;
+  }
+  if (ControlView* v = view_of(&control)) {
+    const QSignalBlocker block(v->widget());
+    v->mirror(what);
+  }
+}
+
+void FormView::control_destroyed(Control& control) {
+  if (&control == &form_) return;
+  views_.erase(&control);
+}
+
+void FormView::closeEvent(QCloseEvent* event) {
+  // The model decides: a closed single instance hides, a modal dialog ends.
+  event->ignore();
+  form_.UserClose();
+}
+
+void FormView::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (!mirroring_ && isVisible()) form_.UserResize(width(), height());
+}
+
+}  // namespace crvn::forms::qt

@@ -1,0 +1,51 @@
+// The window of one form: a top-level widget whose tree of widgets is built
+// from the form's controls (one view per control kind, qt_control_views.h),
+// kept in step with the model through the form's observer. The window
+// reports the close box, moves and resizes to the model.
+#pragma once
+#include <QWidget>
+#include <map>
+#include <memory>
+
+#include "forms/controls/form.h"
+
+class QEventLoop;
+
+namespace crvn::forms::qt {
+
+class ControlView;
+
+class FormView : public QWidget, public ControlObserver {
+ public:
+  explicit FormView(Form& form);
+  ~FormView() override;
+
+  Form& form() { return form_; }
+  // Shows the window at the model's place and brings it to the front.
+  void show_window();
+  // Re-reads every control (before a picture).
+  void sync_all();
+  void set_modal_loop(QEventLoop* loop) { modal_loop_ = loop; }
+  // The view of a control (null: none yet).
+  ControlView* view_of(Control* c);
+  // Builds the views of c's children that have none yet.
+  void build_children(Control& c);
+
+  void control_changed(Control& control, Change what) override;
+  void control_destroyed(Control& control) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void mirror_form(Change what);
+  void build(Control& c, QWidget* parent);
+
+  Form& form_;
+  std::map<Control*, std::unique_ptr<ControlView>> views_;
+  QEventLoop* modal_loop_ = nullptr;
+  bool mirroring_ = false;
+};
+
+}  // namespace crvn::forms::qt

@@ -1,0 +1,83 @@
+// The UI thread's work served from the Qt event loop.
+#include "forms/qt/qt_loop.h"
+
+#include <QApplication>
+#include <QThread>
+#include <chrono>
+#include <future>
+
+#include "forms/qt/qt_module.h"
+
+namespace crvn::forms::qt {
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "crvn2";
+char* g_argv[] = {g_arg0, nullptr};
+}  // namespace
+
+QtUiLoop* QtUiLoop::open() {
+  if (QCoreApplication::instance() != nullptr) {
+    // The host runs Qt: its GUI thread serves the windows.
+    auto* loop = new QtUiLoop(nullptr);
+    QThread* gui = QCoreApplication::instance()->thread();
+    std::thread::id id;
+    if (QThread::currentThread() == gui) {
+      id = std::this_thread::get_id();
+    } else {
+      loop->moveToThread(gui);
+      auto promise = std::make_shared<std::promise<std::thread::id>>();
+      std::future<std::thread::id> f = promise->get_future();
+      QMetaObject::invokeMethod(loop, [promise] { promise->set_value(std::this_thread::get_id()); },
+                                Qt::QueuedConnection);
+      if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return nullptr;
+      id = f.get();
+    }
+    context().attach_host_loop(loop, id);
+    return loop;
+  }
+  auto* app = new QApplication(g_argc, g_argv);
+  app->setQuitOnLastWindowClosed(false);
+  auto* loop = new QtUiLoop(app);
+  context().attach_loop(loop);
+  return loop;
+}
+
+QtUiLoop::QtUiLoop(QApplication* own) : own_(own), timer_(new QTimer(this)) {
+  timer_->setSingleShot(true);
+  QObject::connect(timer_, &QTimer::timeout, this, [this] { serve(); });
+}
+
+void QtUiLoop::wake() {
+  if (woken_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] { serve(); }, Qt::QueuedConnection);
+}
+
+void QtUiLoop::serve() {
+  woken_.store(false);
+  context().run_pending();
+  const int64_t due = context().next_due_in_ms();
+  if (due < 0) {
+    timer_->stop();
+  } else {
+    timer_->start(int(due > 1000000 ? 1000000 : due));
+  }
+}
+
+void QtUiLoop::run() {
+  serve();
+  if (own_ != nullptr) own_->exec();
+}
+
+void QtUiLoop::quit() {
+  if (own_ != nullptr) own_->quit();
+}
+
+void QtUiLoop::finish() {
+  timer_->stop();
+  // Windows are gone; the application ends cleanly on its own thread.
+  delete own_;
+  own_ = nullptr;
+}
+
+}  // namespace crvn::forms::qt

@@ -1,0 +1,35 @@
+// The Qt event loop as the UI thread's loop: on the library's own thread a
+// QApplication of the module's, or the host's QApplication when the host
+// runs one. Posted work and timers of the UI thread run from Qt events.
+#pragma once
+#include <QObject>
+#include <QTimer>
+#include <atomic>
+
+#include "forms/ui_thread.h"
+
+class QApplication;
+
+namespace crvn::forms::qt {
+
+class QtUiLoop : public QObject, public UiLoop {
+ public:
+  // Finds the host's application or makes one, attaches the loop to the
+  // library's UI thread; null when Qt cannot start.
+  static QtUiLoop* open();
+
+  void wake() override;
+  void run() override;
+  void quit() override;
+  void finish() override;
+
+ private:
+  explicit QtUiLoop(QApplication* own);
+  void serve();
+
+  QApplication* own_;  // null: the host's
+  QTimer* timer_;  // a child, so it moves with the loop
+  std::atomic<bool> woken_{false};
+};
+
+}  // namespace crvn::forms::qt

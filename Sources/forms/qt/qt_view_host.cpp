@@ -1,0 +1,173 @@
+// Showing, hiding, the modal loop and the pictures of the windows.
+#include "forms/qt/qt_view_host.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "forms/controls/form.h"
+#include "forms/qt/qt_form_view.h"
+#include "forms/qt/qt_module.h"
+#include "platform/ui_port.h"
+
+namespace crvn::forms::qt {
+
+namespace {
+
+// How long a modal dialog stays up before its picture when pictures are
+// taken: its timers run a few ticks meanwhile.
+constexpr int kModalPictureMs = 600;
+
+// The library's single-instance windows, pictured when they go at unload.
+bool single_instance(const std::string& class_name) {
+  for (const char* c : {"TStatusMonitor", "TStatusMonitor1", "TTHCStatusDlg", "TBasicDlg", "TFormParamCard",
+                        "TFormUserEEPROM", "TFormUserMBbits"}) {
+    if (class_name == c) return true;
+  }
+  return false;
+}
+
+bool offscreen() { return QGuiApplication::platformName() == QStringLiteral("offscreen"); }
+
+// The answer of a box nobody can see: as a user who closes it.
+int closed_answer(uint32_t flags) {
+  switch (flags & 0xFu) {
+    case platform::kMbOkCancel:
+    case platform::kMbYesNoCancel:
+    case platform::kMbRetryCancel: return platform::kIdCancel;
+    case platform::kMbYesNo: return platform::kIdNo;
+    case platform::kMbAbortRetryIgnore: return platform::kIdAbort;
+    default: return platform::kIdOk;
+  }
+}
+
+}  // namespace
+
+FormView* QtViewHost::view_of(Form& form, bool create) {
+  auto* view = static_cast<FormView*>(form.view_data());
+  if (view == nullptr && create) view = new FormView(form);
+  return view;
+}
+
+void QtViewHost::show(Form& form) {
+  FormView* view = view_of(form, true);
+  view->show_window();
+}
+
+void QtViewHost::hide(Form& form) {
+  if (FormView* view = view_of(form, false)) view->hide();
+}
+
+bool QtViewHost::run_modal(Form& form) {
+  FormView* view = view_of(form, true);
+  view->setWindowModality(Qt::ApplicationModal);
+  view->show_window();
+  QEventLoop loop;
+  view->set_modal_loop(&loop);
+  if (!screenshot_dir().isEmpty()) {
+    QTimer::singleShot(kModalPictureMs, &loop, [this, view, &form] {
+      save_picture(view, QString::fromStdString(form.ClassName()));
+      form.SetModalResult(kMrCancel);
+    });
+  }
+  while (!form.ModalStep()) {
+    if (form.ModalResult() == kMrNone) loop.exec();
+  }
+  view->set_modal_loop(nullptr);
+  view->setWindowModality(Qt::NonModal);
+  return true;
+}
+
+void QtViewHost::destroy(Form& form) {
+  FormView* view = view_of(form, false);
+  if (!screenshot_dir().isEmpty() && single_instance(form.ClassName())) {
+    if (view == nullptr) view = view_of(form, true);  // never shown: pictured as it stands
+    save_picture(view, QString::fromStdString(form.ClassName()));
+  }
+  delete view;
+}
+
+void QtViewHost::screenshot(Form& form, const std::string& name) {
+  if (screenshot_dir().isEmpty()) return;
+  save_picture(view_of(form, true), QString::fromStdString(name));
+}
+
+void QtViewHost::save_picture(FormView* view, const QString& name) {
+  if (view == nullptr) return;
+  view->sync_all();
+  QDir().mkpath(screenshot_dir());
+  const QString path = screenshot_dir() + QLatin1Char('/') + name + QStringLiteral(".png");
+  if (!view->grab().save(path)) std::fprintf(stderr, "CRVN2: could not write %s\n", path.toLocal8Bit().constData());
+}
+
+int QtViewHost::message_box(const std::string& text_, const std::string& caption, uint32_t flags) {
+  if (offscreen()) {
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text_.c_str());
+    return closed_answer(flags);
+  }
+  QMessageBox box;
+  box.setWindowTitle(qtext(caption));
+  box.setText(qtext(text_));
+  switch (flags & 0xF0u) {
+    case platform::kMbIconError: box.setIcon(QMessageBox::Critical); break;
+    case platform::kMbIconQuestion: box.setIcon(QMessageBox::Question); break;
+    case platform::kMbIconWarning: box.setIcon(QMessageBox::Warning); break;
+    case platform::kMbIconInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  struct Choice {
+    QMessageBox::StandardButton button;
+    int answer;
+  };
+  std::vector<Choice> choices;
+  switch (flags & 0xFu) {
+    case platform::kMbOkCancel: choices = {{QMessageBox::Ok, platform::kIdOk}, {QMessageBox::Cancel, platform::kIdCancel}}; break;
+    case platform::kMbAbortRetryIgnore:
+      choices = {{QMessageBox::Abort, platform::kIdAbort}, {QMessageBox::Retry, platform::kIdRetry},
+                 {QMessageBox::Ignore, platform::kIdIgnore}};
+      break;
+    case platform::kMbYesNoCancel:
+      choices = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo},
+                 {QMessageBox::Cancel, platform::kIdCancel}};
+      break;
+    case platform::kMbYesNo: choices = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo}}; break;
+    case platform::kMbRetryCancel: choices = {{QMessageBox::Retry, platform::kIdRetry}, {QMessageBox::Cancel, platform::kIdCancel}}; break;
+    default: choices = {{QMessageBox::Ok, platform::kIdOk}}; break;
+  }
+  QMessageBox::StandardButtons buttons;
+  for (const Choice& c : choices) buttons |= c.button;
+  box.setStandardButtons(buttons);
+  const int chosen = box.exec();
+  for (const Choice& c : choices) {
+    if (chosen == c.button) return c.answer;
+  }
+  return closed_answer(flags);
+}
+
+std::string QtViewHost::run_file_dialog(FileDialog& dialog) {
+  if (offscreen()) return {};
+  // "Description|*.ext|..." to Qt's "Description (*.ext);;...".
+  QStringList parts = qtext(dialog.Filter()).split(QLatin1Char('|'));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
+  const QString filter = filters.join(QStringLiteral(";;"));
+  const QString start = qtext(dialog.InitialDir().empty() ? dialog.FileName() : dialog.InitialDir());
+  QString path = dialog.DialogKind() == FileDialogKind::Open
+                     ? QFileDialog::getOpenFileName(nullptr, qtext(dialog.Title()), start, filter)
+                     : QFileDialog::getSaveFileName(nullptr, qtext(dialog.Title()), start, filter);
+  if (!path.isEmpty() && dialog.DialogKind() == FileDialogKind::Save && QFileInfo(path).suffix().isEmpty() &&
+      !dialog.DefaultExt().empty()) {
+    QString ext = qtext(dialog.DefaultExt());
+    if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+    path += ext;
+  }
+  return utf8(path);
+}
+
+}  // namespace crvn::forms::qt

@@ -1,0 +1,46 @@
+// The interface between the library and its view module
+// (libCRVN2_views.so). The module exports one C function, the library
+// dlopens the module and calls it on the UI thread; from then on the two
+// meet only through the objects passed here and the models' classes, whose
+// code the module holds a copy of. Nothing of the library is exported for
+// the module.
+#pragma once
+#include <cstdint>
+#include <thread>
+
+#include "forms/controls/file_dialog.h"
+
+namespace crvn::forms {
+
+class Form;
+class UiLoop;
+class ViewHost;
+
+constexpr uint32_t kViewModuleVersion = 1;
+
+struct ViewModuleContext {
+  uint32_t version;  // kViewModuleVersion
+  // The library's UI thread: runs what is queued and due (on the UI thread),
+  // says in how many ms the next timer is due (-1: none), and takes the
+  // module's loop, run by the library's own thread (attach_loop) or by the
+  // host's GUI thread ui_id (attach_host_loop).
+  int (*run_pending)();
+  int64_t (*next_due_in_ms)();
+  void (*attach_loop)(UiLoop* loop);
+  void (*attach_host_loop)(UiLoop* loop, std::thread::id ui_id);
+  // The window registry, for the module's copy of the form code.
+  void (*register_form)(Form* form);
+  void (*unregister_form)(Form* form);
+  // File dialogs are answered by the module's dialogs from now on.
+  void (*set_file_dialog_answerer)(FileDialogAnswerer answerer);
+  // Where pictures of the windows go ("" or null: no pictures).
+  const char* screenshot_dir;
+};
+
+}  // namespace crvn::forms
+
+// Opens the views: makes (or finds, when the host runs one) the Qt
+// application, attaches its loop to the UI thread and returns the view host;
+// null when Qt cannot start. Called on the UI thread.
+extern "C" crvn::forms::ViewHost* crvn2_views_open(const crvn::forms::ViewModuleContext* context);
+using Crvn2ViewsOpen = crvn::forms::ViewHost* (*)(const crvn::forms::ViewModuleContext*);
