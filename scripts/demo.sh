@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: installs what is missing, builds, starts an emulated board in
-# a temporary folder, runs the example host against it with the trace on and
-# prints the trace file; then runs the download program once against a local
+# a temporary folder, runs the example host against it with the trace on,
+# opens every window of the library and keeps their pictures in
+# build/release/screenshots, and prints the trace file; then runs the download program once against a local
 # file server and shows that the file arrived whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -40,11 +41,25 @@ echo "build finished"
   cp "$build/examples/host/crvn2-example-host" "$demo_dir/host/"
   # The machine's scripts: the cutting sequence and the timer script.
   cp examples/scripts/CRVN2DLLScript.lua examples/scripts/CRVN2DLLScriptTimer.lua "$demo_dir/host/"
-  printf '[Debug]\r\nVerbose=2\r\n' >"$demo_dir/host/CRVN2Debug.ini"
+  # The trace file on, and the second status monitor among the windows.
+  printf '[Debug]\r\nVerbose=2\r\nMonitor=2\r\n' >"$demo_dir/host/CRVN2Debug.ini"
+  # After the cutting sequence the host opens every window of the library;
+  # each one's picture goes to the screenshots folder (offscreen without a
+  # display).
+  screenshots="$build/screenshots"
+  rm -rf "$screenshots"
   status=0
   CRVN2_DEVICE_DIR="$demo_dir/boards" timeout 120 \
-    "$demo_dir/host/crvn2-example-host" --lib "$build/Sources/libCRVN2.so" || status=$?
+    "$demo_dir/host/crvn2-example-host" --lib "$build/Sources/libCRVN2.so" \
+    --dialogs --screenshots "$screenshots" || status=$?
   stop_emulator
+  echo "---- window pictures ----"
+  if compgen -G "$screenshots/*.png" >/dev/null; then
+    ls -1 "$screenshots"/*.png
+    echo "the pictures of the library's windows are in $screenshots"
+  else
+    echo "(no pictures: the Qt views were not built)"
+  fi
 
   echo "---- trace file CRVN2DebugFile.txt ----"
   if [ -f "$demo_dir/host/CRVN2DebugFile.txt" ]; then

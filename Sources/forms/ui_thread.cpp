@@ -271,6 +271,7 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
       stopped_ = true;
       return false;
     }
+    loop_->quit();  // the host's loop serves nothing of ours any more
     loop_ = nullptr;
     host_loop_ = false;
     have_ui_ = false;
@@ -285,6 +286,7 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
     if (final) run_guarded(final);
     lock.lock();
     if (host_loop_) {
+      if (loop_ != nullptr) loop_->quit();
       loop_ = nullptr;
       host_loop_ = false;
       have_ui_ = false;

@@ -18,14 +18,16 @@ char* g_argv[] = {g_arg0, nullptr};
 
 QtUiLoop* QtUiLoop::open() {
   if (QCoreApplication::instance() != nullptr) {
-    // The host runs Qt: its GUI thread serves the windows.
+    // The host runs Qt: its GUI thread serves the windows. The loop goes
+    // with the host's application.
     auto* loop = new QtUiLoop(nullptr);
     QThread* gui = QCoreApplication::instance()->thread();
+    if (QThread::currentThread() != gui) loop->moveToThread(gui);
+    loop->setParent(QCoreApplication::instance());
     std::thread::id id;
     if (QThread::currentThread() == gui) {
       id = std::this_thread::get_id();
     } else {
-      loop->moveToThread(gui);
       auto promise = std::make_shared<std::promise<std::thread::id>>();
       std::future<std::thread::id> f = promise->get_future();
       QMetaObject::invokeMethod(loop, [promise] { promise->set_value(std::this_thread::get_id()); },
@@ -54,6 +56,7 @@ void QtUiLoop::wake() {
 }
 
 void QtUiLoop::serve() {
+  if (detached_.load()) return;  // the library is gone: nothing of it is called
   woken_.store(false);
   context().run_pending();
   const int64_t due = context().next_due_in_ms();
@@ -70,7 +73,12 @@ void QtUiLoop::run() {
 }
 
 void QtUiLoop::quit() {
-  if (own_ != nullptr) own_->quit();
+  if (own_ != nullptr) {
+    own_->quit();
+  } else {
+    detached_.store(true);
+    timer_->stop();
+  }
 }
 
 void QtUiLoop::finish() {

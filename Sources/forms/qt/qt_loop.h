@@ -20,6 +20,7 @@ class QtUiLoop : public QObject, public UiLoop {
 
   void wake() override;
   void run() override;
+  // Own application: ends its loop. The host's: serves nothing from now on.
   void quit() override;
   void finish() override;
 
@@ -30,6 +31,7 @@ class QtUiLoop : public QObject, public UiLoop {
   QApplication* own_;  // null: the host's
   QTimer* timer_;  // a child, so it moves with the loop
   std::atomic<bool> woken_{false};
+  std::atomic<bool> detached_{false};  // a host's loop after the unload
 };
 
 }  // namespace crvn::forms::qt
