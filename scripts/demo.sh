@@ -2,8 +2,9 @@
 # The main job: installs what is missing, builds, starts an emulated board in
 # a temporary folder, runs the example host against it with the trace on,
 # opens every window of the library and keeps their pictures in
-# build/release/screenshots, and prints the trace file; then runs the download program once against a local
-# file server and shows that the file arrived whole.
+# build/release/screenshots, and prints the trace file; then runs the
+# download program once against a local file server and shows that the file
+# arrived whole.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh

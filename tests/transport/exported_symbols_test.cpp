@@ -51,4 +51,24 @@ TEST(ExportedSymbols, OnlyTheContractedNames) {
   for (const auto& w : windows) EXPECT_EQ(names.count(w), 1u) << "missing window pointer: " << w;
 }
 
+// The windows' views are a module of their own: the library itself needs
+// no Qt library.
+TEST(ExportedSymbols, TheLibraryNeedsNoQt) {
+  const char* root = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(root, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const std::string command = "readelf -d '" + std::string(root) + "/Sources/libCRVN2.so' 2>/dev/null";
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[1024];
+  int needed = 0;
+  while (std::fgets(line, sizeof(line), p) != nullptr) {
+    const std::string l = line;
+    if (l.find("(NEEDED)") == std::string::npos) continue;
+    ++needed;
+    EXPECT_EQ(l.find("Qt"), std::string::npos) << l;
+  }
+  ::pclose(p);
+  EXPECT_GT(needed, 0);
+}
+
 }  // namespace
