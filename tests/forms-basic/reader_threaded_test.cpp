@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "fake_clock.h"
 #include "fake_console_board.h"
@@ -19,31 +20,29 @@ namespace {
 using testing::FakeConsoleBoard;
 using testing::ScopedFakeClock;
 
-// Counts the reader's sleeps of a given length and lets a test wait for them.
+// Counts the reader's pauses and lets a test wait for them.
 class SleepWatch {
  public:
   explicit SleepWatch(testing::FakeClock& clock) : clock_(clock) {
-    clock.set_on_sleep([this](int64_t ms) {
+    clock.set_on_sleep([this](int64_t) {
       std::lock_guard<std::mutex> l(mu_);
-      ++count_[ms == 50 ? 0 : ms == 100 ? 1 : 2];
+      ++count_;
       cv_.notify_all();
     });
   }
   ~SleepWatch() { clock_.set_on_sleep(nullptr); }
-  // Waits until `n` more sleeps of 50 ms (idle) or 100 ms (failed poll) came.
-  void wait_idle(int n) { wait(0, n); }
-  void wait_failed_poll(int n) { wait(1, n); }
+  // Waits until n more pauses were taken.
+  void wait(int n) {
+    std::unique_lock<std::mutex> l(mu_);
+    const int target = count_ + n;
+    cv_.wait(l, [&] { return count_ >= target; });
+  }
 
  private:
-  void wait(int k, int n) {
-    std::unique_lock<std::mutex> l(mu_);
-    const int target = count_[k] + n;
-    cv_.wait(l, [&] { return count_[k] >= target; });
-  }
   testing::FakeClock& clock_;
   std::mutex mu_;
   std::condition_variable cv_;
-  int count_[3] = {};
+  int count_ = 0;
 };
 
 std::string ring_text(ConsoleLink& link) {
@@ -61,36 +60,45 @@ TEST(ConsoleReader, PollsOnlyWhileActiveAndDrainsTheBoardInOrder) {
   board.queue_output(output);
   auto link = std::make_unique<ConsoleLink>();
   link->StartConsoleReader();
-  sleeps.wait_idle(5);
+  sleeps.wait(20);
   EXPECT_EQ(board.reads(), 0) << "a hidden window's reader does not poll";
 
   link->SetReaderActive(true);
   board.wait_for_reads(6);  // four blocks, then empty polls
   link->SetReaderActive(false);
-  sleeps.wait_idle(1);
+  sleeps.wait(2);
   const int reads_when_hidden = board.reads();
-  sleeps.wait_idle(3);
+  sleeps.wait(20);
   EXPECT_EQ(board.reads(), reads_when_hidden);
   EXPECT_EQ(ring_text(*link), output);
   link->StopConsoleReader();
   EXPECT_FALSE(link->ReaderStarted());
 }
 
-TEST(ConsoleReader, AFailedPollPausesAndTheReaderGoesOn) {
+TEST(ConsoleReader, AFailedPollPauses100msAndTheReaderGoesOn) {
   ScopedFakeClock clock;
-  SleepWatch sleeps(clock.get());
   FakeConsoleBoard board;
   board.set_read_result(0);
+  std::mutex mu;
+  std::vector<int64_t> read_times;
+  board.set_on_read([&] {
+    std::lock_guard<std::mutex> l(mu);
+    read_times.push_back(platform::now_ms());
+  });
   auto link = std::make_unique<ConsoleLink>();
   link->StartConsoleReader();
   link->SetReaderActive(true);
-  sleeps.wait_failed_poll(2);
+  board.wait_for_reads(3);
   board.queue_output("late");
   board.set_read_result(1);
   const int reads = board.reads();
   board.wait_for_reads(reads + 3);
   link->StopConsoleReader();
   EXPECT_EQ(ring_text(*link), "late");
+  std::lock_guard<std::mutex> l(mu);
+  ASSERT_GE(read_times.size(), 3u);
+  EXPECT_GE(read_times[1] - read_times[0], 100);
+  EXPECT_GE(read_times[2] - read_times[1], 100);
 }
 
 // Close and show again many times, and destroy the link with a reader

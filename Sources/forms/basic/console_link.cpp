@@ -13,6 +13,9 @@ namespace {
 
 constexpr int64_t kIdleSleepMs = 50;        // reader inactive
 constexpr int64_t kFailedPollSleepMs = 100; // a poll that did not succeed
+// Longer pauses are taken in slices, so that a stop is seen within one
+// slice: the window's close and the library's unload wait for the reader.
+constexpr int64_t kPauseSliceMs = 10;
 constexpr int32_t kHalfRing = kRingSize / 2;
 
 int32_t free_space(const uint8_t* buffer) { return int32_t(buffer[0]) << 8 | buffer[1]; }
@@ -60,7 +63,14 @@ void ConsoleLink::StopConsoleReader() {
   if (reader_.joinable()) reader_.join();
 }
 
-void ConsoleLink::reader_sleep(int64_t ms) { (reader_clock_ ? *reader_clock_ : platform::clock()).sleep_ms(ms); }
+void ConsoleLink::reader_sleep(int64_t ms) {
+  platform::Clock& c = reader_clock_ ? *reader_clock_ : platform::clock();
+  if (ms <= kPauseSliceMs) {
+    c.sleep_ms(ms);
+    return;
+  }
+  for (int64_t left = ms; left > 0 && stop_.load() == 0; left -= kPauseSliceMs) c.sleep_ms(std::min(left, kPauseSliceMs));
+}
 
 bool ConsoleLink::PollOnce() {
   uint8_t buffer[kConsoleBufferSize] = {};
