@@ -1,6 +1,7 @@
 // The forms layer's UI port, and the windows' part of load and unload.
 #include "forms/forms_ui.h"
 
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -140,7 +141,13 @@ bool StopWindows() {
     }
     for (platform::LibraryWindow w : order) destroy_library_window(w);
   };
-  const bool ended = ui_thread().stop(destroy, ShutdownBudget::kPolls, int(ShutdownBudget::kPollMs));
+  // Destroying windows with views (and writing their pictures) takes longer
+  // than the threads' budget on a loaded machine, and a UI thread left
+  // running when the library is unmapped would crash the host: its wait is
+  // longer (at most 2 s, 20 s while pictures are taken).
+  const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
+  const int polls = ShutdownBudget::kPolls * (pictures ? 80 : 8);
+  const bool ended = ui_thread().stop(destroy, polls, int(ShutdownBudget::kPollMs));
   if (ended) {
     views_closed();
     if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);

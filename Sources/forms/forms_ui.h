@@ -35,9 +35,9 @@ class FormsUi : public platform::UiPort {
 void StartWindows();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI
-// thread. Waits at most one unload budget (ShutdownBudget's polls) of its
-// own. False when the UI thread did not end in time (it is left running
-// with its windows).
+// thread. Waits at most 8 unload budgets (ShutdownBudget's polls) of its
+// own, 80 while pictures are taken. False when the UI thread did not end in
+// time (it is left running with its windows).
 bool StopWindows();
 
 // The thirteen controls of a cutting dialog as the callers read them.

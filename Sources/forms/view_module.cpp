@@ -7,6 +7,8 @@
 #include "forms/view_module.h"
 
 #include <dlfcn.h>
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -48,7 +50,8 @@ bool display_available() {
 std::string module_path() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return {};
-  std::string lib = info.dli_fname;
+  char resolved[PATH_MAX];
+  std::string lib = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
   const size_t slash = lib.rfind('/');
   return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
 }
