@@ -287,6 +287,9 @@ TEST_F(Views, MemosAndTheCodeMemosColours) {
   auto* m = widget_of<QPlainTextEdit>(memo);
   auto* c = widget_of<QPlainTextEdit>(code);
   ASSERT_TRUE(m && c);
+  const int no_gutter = c->viewport()->geometry().left();
+  code->SetGutterDigits(4);
+  EXPECT_GT(c->viewport()->geometry().left(), no_gutter + 20);  // four digits of line numbers
   memo->AddLine("une");
   memo->AddLine("deux");
   EXPECT_EQ(m->toPlainText(), QStringLiteral("une\ndeux"));

@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -184,9 +185,69 @@ class Highlighter : public QSyntaxHighlighter {
   CodeMemo& memo_;
 };
 
+// A plain-text edit with a line-number gutter of the code memo's digits.
+class CodeEdit : public QPlainTextEdit {
+ public:
+  explicit CodeEdit(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Gutter(this)) {
+    QObject::connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { update_margin(); });
+    QObject::connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
+      if (dy != 0) gutter_->scroll(0, dy); else gutter_->update(0, r.y(), gutter_->width(), r.height());
+    });
+  }
+  void set_digits(int d) {
+    digits_ = d;
+    update_margin();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    QPlainTextEdit::resizeEvent(e);
+    const QRect cr = contentsRect();
+    gutter_->setGeometry(cr.left(), cr.top(), margin(), cr.height());
+  }
+
+ private:
+  class Gutter : public QWidget {
+   public:
+    explicit Gutter(CodeEdit* edit) : QWidget(edit), edit_(edit) {}
+
+   protected:
+    void paintEvent(QPaintEvent* e) override { edit_->paint_gutter(e->rect()); }
+
+   private:
+    CodeEdit* edit_;
+  };
+
+  int margin() const { return digits_ > 0 ? 6 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits_ : 0; }
+  void update_margin() {
+    setViewportMargins(margin(), 0, 0, 0);
+    gutter_->setVisible(digits_ > 0);
+  }
+  void paint_gutter(const QRect& area) {
+    QPainter p(gutter_);
+    p.fillRect(area, QColor(240, 240, 240));
+    p.setPen(Qt::gray);
+    QTextBlock block = firstVisibleBlock();
+    int top = int(blockBoundingGeometry(block).translated(contentOffset()).top());
+    while (block.isValid() && top <= area.bottom()) {
+      const int height = int(blockBoundingRect(block).height());
+      if (block.isVisible() && top + height >= area.top()) {
+        p.drawText(0, top, gutter_->width() - 3, fontMetrics().height(), Qt::AlignRight,
+                   QString::number(block.blockNumber() + 1));
+      }
+      block = block.next();
+      top += height;
+    }
+  }
+
+  Gutter* gutter_;
+  int digits_ = 0;
+};
+
 class MemoView : public ControlView {
  public:
-  MemoView(FormView& f, Memo& m, QWidget* p) : ControlView(f, m, new QPlainTextEdit(p)), memo_(m) {
+  MemoView(FormView& f, Memo& m, QWidget* p)
+      : ControlView(f, m, m.kind() == ControlKind::CodeMemo ? new CodeEdit(p) : new QPlainTextEdit(p)), memo_(m) {
     auto* w = edit();
     QObject::connect(w, &QPlainTextEdit::textChanged, this, [this] {
       if (!mirroring_) memo_.UserType(utf8(edit()->toPlainText()));
@@ -244,6 +305,7 @@ class MemoView : public ControlView {
         model->setStringList(names);
       }
       if (highlighter_ != nullptr && (what == Change::Style)) highlighter_->rehighlight();
+      static_cast<CodeEdit*>(w)->set_digits(static_cast<CodeMemo&>(memo_).GutterDigits());
     }
     mirroring_ = false;
   }
