@@ -12,6 +12,8 @@
 // user-EEPROM and user-bit editors through their exports and the plasma
 // dialog through _CRVN_PlasmaSettingDlg (the status monitor comes from the
 // debug settings' Monitor key, the THC window exists from the load).
+// The BASIC console gets a short program written into the board's RAM and
+// listed, through _CRVN_BasicControl as any host may drive the console.
 // --screenshots DIR has the library write one picture per window into DIR
 // (CRVN2_SCREENSHOT_DIR; Qt's offscreen platform when there is no display).
 //
@@ -132,11 +134,45 @@ using PeriodDlg = void (*)(int32_t);
 using PlasmaDlg = int32_t (*)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
                               int32_t*);
 
+using ConsoleFn = int32_t (*)(int32_t, uint8_t*);
+
+// A short program for the board's BASIC interpreter, as a host sends it
+// through the console: break, "new", the numbered lines, then "list", so
+// the console window shows the program echoed and listed back.
+constexpr const char* kBasicProgram =
+    "\x03new\n"
+    "10 ' Blink output 1 ten times\n"
+    "20 FOR i = 1 TO 10\n"
+    "30   OUT 1, 1 : Pause 500\n"
+    "40   OUT 1, 0 : Pause 500\n"
+    "50 NEXT i\n"
+    "60 PRINT \"Done\"; GetPos(0); 0x1F\n"
+    "list\n";
+constexpr size_t kConsoleChunk = 59;
+constexpr int kConsoleShowMs = 300;  // the console window's reader and drain show it meanwhile
+
+void send_basic_program(const Library& lib) {
+  auto console = lib.find<ConsoleFn>("_CRVN_BasicControl");
+  if (!console) return;
+  const std::string text = kBasicProgram;
+  int32_t r = 1;
+  for (size_t at = 0; at < text.size() && r == 1; at += kConsoleChunk) {
+    uint8_t buffer[64] = {};
+    const std::string chunk = text.substr(at, kConsoleChunk);
+    buffer[0] = static_cast<uint8_t>(chunk.size());
+    std::memcpy(buffer + 1, chunk.data(), chunk.size());
+    r = console(1, buffer);
+  }
+  report("_CRVN_BasicControl(1, program)", r);
+  usleep(kConsoleShowMs * 1000);
+}
+
 // Every window of the library, through its export.
 void open_dialogs(const Library& lib) {
   if (auto f = lib.find<VoidFn>("_CRVN_BasicControlDlg")) {
     f();
     std::printf("%-32s shown\n", "_CRVN_BasicControlDlg");
+    send_basic_program(lib);
   }
   if (auto f = lib.find<ParamsDlg>("_CRVN_ParametersDlg")) {
     f(1, 1, 1, "");
