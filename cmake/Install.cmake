@@ -25,9 +25,16 @@ target_include_directories(CRVN2 INTERFACE
 install(TARGETS CRVN2 EXPORT CRVN2Targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
   PERMISSIONS ${CRVN2_SHARED_LIBRARY_PERMISSIONS})
-# The window view module, which the library opens from its own folder.
-if(TARGET CRVN2_views)
-  install(TARGETS CRVN2_views
+# The window view module libCRVN2_views.so, which the library opens from
+# its own folder, once the build makes it.
+set(CRVN2_VIEWS_TARGET "")
+foreach(candidate CRVN2_views crvn2_views)
+  if(TARGET ${candidate} AND NOT CRVN2_VIEWS_TARGET)
+    set(CRVN2_VIEWS_TARGET ${candidate})
+  endif()
+endforeach()
+if(CRVN2_VIEWS_TARGET)
+  install(TARGETS ${CRVN2_VIEWS_TARGET}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     PERMISSIONS ${CRVN2_SHARED_LIBRARY_PERMISSIONS})
 endif()

@@ -5,7 +5,7 @@
 #   kv-downloader  the download program with its desktop entry and icon.
 # Library dependencies are found by dpkg-shlibdeps; the programs the
 # download program starts (xdg-open, osslsigncode) and the Qt platform
-# plugins it needs to open a window are declared here.
+# plugins that it and the library's windows need to show are declared here.
 set(CRVN2_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(CRVN2_DOC_STAGE ${PROJECT_BINARY_DIR}/packaging-doc)
 
@@ -49,6 +49,10 @@ configure_file(${CRVN2_DEBIAN_DIR}/libcrvn2.triggers ${PROJECT_BINARY_DIR}/packa
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/packaging-control/triggers)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_RECOMMENDS "udev")
+if(CRVN2_VIEWS_TARGET)
+  # The windows are Qt widgets: they need a platform plugin to show.
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "qt6-qpa-plugins")
+endif()
 set(CPACK_COMPONENT_LIBRARY_DESCRIPTION
   "Corvane motion and I/O controller board library
 libCRVN2.so is the library a CNC host application loads to drive a
