@@ -34,6 +34,13 @@ foreach(candidate CRVN2_views crvn2_views)
   endif()
 endforeach()
 if(CRVN2_VIEWS_TARGET)
+  # A shared object in the library folder names itself, as the loader's
+  # cache and Debian's rules expect; the library still opens it by path.
+  get_target_property(views_name ${CRVN2_VIEWS_TARGET} OUTPUT_NAME)
+  if(NOT views_name)
+    set(views_name ${CRVN2_VIEWS_TARGET})
+  endif()
+  target_link_options(${CRVN2_VIEWS_TARGET} PRIVATE "-Wl,-soname,lib${views_name}.so")
   install(TARGETS ${CRVN2_VIEWS_TARGET}
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     PERMISSIONS ${CRVN2_SHARED_LIBRARY_PERMISSIONS})
