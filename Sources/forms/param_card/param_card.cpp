@@ -89,6 +89,7 @@ void TFormParamCard::BindEvents() {
   };
   timer_->OnTimer = [this](Control&) { Timer1Timer(); };
   OnShow = [this](Control&) {
+    if (!shown_once_) shown_once_ = pictures_pending_ = true;
     find("ButtonInterpBasic")->SetVisible(ShowInterpBasic != 0);
     find("BitBtnSave")->SetVisible(ShowExport != 0);
     find("BitBtnLoad")->SetVisible(ShowImport != 0);
@@ -214,6 +215,7 @@ void TFormParamCard::Timer1Timer() {
     ReadAllParameters();
     SetBoardControlsEnabled(true);
   }
+  if (pictures_pending_) TakeTabPictures(values, result == 1);
   if (PageControl1->ActivePageIndex() != kStatusTab) return;
   // Short or unexpected replies keep the board present but carry no values.
   if (result != 1) return;
@@ -235,6 +237,18 @@ void TFormParamCard::UpdateStatusTab(const int32_t* values) {
   SetLabelIfChanged(find("LabelEncodeurPosition"), values[8], last_encoder_position_, "Encodeur = ");
   SetLabelIfChanged(find("LabelClavierMatrice"), values[7], last_matrix_value_, "Matrice = ");
   SetLabelIfChanged(find("LabelBufferFree"), values[1], last_buffer_free_, "Buffer = ");
+}
+
+void TFormParamCard::TakeTabPictures(const int32_t* values, bool answered) {
+  pictures_pending_ = false;
+  const char* const names[] = {"Axes", "Origine", "EntreesSorties", "THC", "Divers", "Status"};
+  const int shown = PageControl1->ActivePageIndex();
+  for (int tab = 0; tab <= kStatusTab; ++tab) {
+    PageControl1->SetActivePageIndex(tab);
+    if (tab == kStatusTab && answered) UpdateStatusTab(values);
+    RequestScreenshot(std::string("TFormParamCard-") + names[tab]);
+  }
+  PageControl1->SetActivePageIndex(shown);
 }
 
 void TFormParamCard::ShowFrameWords() {

@@ -77,6 +77,7 @@ class TFormParamCard : public Form {
   void UpdateStatusTab(const int32_t* values);
   // Gives frame_words_ to the I/O and status frames.
   void ShowFrameWords();
+  void TakeTabPictures(const int32_t* values, bool answered);
   void ShowFileResult(const std::string& message);
   void Message(const std::string& text);
 
@@ -90,6 +91,10 @@ class TFormParamCard : public Form {
   int32_t last_matrix_value_ = 0;
   int32_t last_buffer_free_ = 0;
   uint32_t last_outputs_ = 0;
+  // Set at the first showing: the next timer tick asks for a picture of
+  // every tab (nothing happens when no pictures are being taken).
+  bool pictures_pending_ = false;
+  bool shown_once_ = false;
   FrameWords frame_words_;
 
   // Parameters whose last read failed, and the states their controls were

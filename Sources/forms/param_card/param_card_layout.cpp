@@ -135,12 +135,13 @@ void BuildOrigine(TabSheet* tab) {
 
 void BuildIO(TabSheet* tab) {
   GroupBox* au = Group(tab, "GroupBoxAU", "Arrêt d'urgence", 8, 4, 300, 52);
-  LabeledCombo(au, "N° entrée AU :", "AUInputNo", 8, 20, 100, 60);
-  ComboBox* au_type = Combo(au, "ComboBox1", 170, 20, 90);
+  LabeledCombo(au, "N° entrée AU :", "AUInputNo", 8, 20, 100, 72);
+  ComboBox* au_type = Combo(au, "ComboBox1", 180, 20, 90);
   au_type->SetItems(Items(ItemList::kContactTypeNoNc));
+  au_type->SetItemIndex(0);
 
-  LabeledCombo(tab, "N° entrée dévérouillage :", "UnlockInputNo", 320, 8, 456, 60);
-  Combo(tab, "ComboBox3", 524, 8, 90);
+  LabeledCombo(tab, "N° entrée dévérouillage :", "UnlockInputNo", 320, 8, 456, 72);
+  Combo(tab, "ComboBox3", 534, 8, 90);
   Caption(tab, "(Aucune / NO pour réarmement automatique)", 320, 32);
   LabeledCombo(tab, "Entrée codeur", "ComboBoxEntreeCodeur", 320, 56, 456, 110);
 
@@ -163,8 +164,8 @@ void BuildTHC(TabSheet* tab) {
   GroupBox* ctl = Group(tab, "GroupBoxTHC", "Contrôle THC", 8, 4, 300, 128);
   LabeledCombo(ctl, "Fonction THC :", "ComboBoxTHCActif", 8, 18, 150, 90);
   Text(ctl, "Label68", "No sortie activation", 8, 46);
-  Combo(ctl, "ComboBoxTHCNoOutputActivation", 150, 46, 60);
-  LabeledCombo(ctl, "No entrée validation", "ComboBoxNoInputValidation", 8, 74, 150, 60);
+  Combo(ctl, "ComboBoxTHCNoOutputActivation", 150, 46, 72);
+  LabeledCombo(ctl, "No entrée validation", "ComboBoxNoInputValidation", 8, 74, 150, 72);
   LabeledNumber(ctl, "Retard activation ", "AdvEditTHCRetard", 8, 102, 150, 60,
                 "Temporisation (ms) démarrage effectif du THC ");
   Caption(ctl, "ms", 216, 102);

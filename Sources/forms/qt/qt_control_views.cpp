@@ -96,6 +96,8 @@ class LabelView : public ControlView {
                     (label_.WordWrap() ? Qt::AlignTop : Qt::AlignVCenter));
     w->setWordWrap(label_.WordWrap());
     w->setFrameStyle(label_.Sunken() ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
+    // An auto-sized label given no width takes the size of its text.
+    if (label_.AutoSize() && label_.Width() <= 0 && !label_.WordWrap()) w->adjustSize();
   }
 
  private:
