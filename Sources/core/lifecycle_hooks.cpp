@@ -47,6 +47,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
   h.disconnect = &_CRVN_Disconnect;
+  h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;
   return h;
 }

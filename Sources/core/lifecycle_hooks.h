@@ -41,6 +41,9 @@ struct LifecycleHooks {
   bool (*is_connected)() = nullptr;
   // The connection: disconnects the board (only called while connected).
   int32_t (*disconnect)() = nullptr;
+  // Status monitors, once the poller was asked to stop (ended or not):
+  // from now on nothing more is handed to the monitor windows.
+  void (*drop_monitor_updates)() = nullptr;
   // Windows, once every other thread of the library has ended: destroys the
   // windows the unload named (in its order) on the UI thread and ends the
   // UI thread. False when the UI thread did not end in time.

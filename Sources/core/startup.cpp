@@ -79,6 +79,9 @@ int32_t run_shutdown() {
   if (hooks.stop_script_timers && !hooks.stop_script_timers(budget)) all_ended = false;
   if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
   if (!stop_monitor_thread(budget)) all_ended = false;
+  // A poller that outlived the budget keeps running its passes: what it
+  // reads is dropped from here on.
+  if (hooks.drop_monitor_updates) hooks.drop_monitor_updates();
 
   // A thread still running may be writing into any of the windows (the
   // poller into the monitor, a script timer into whatever it opened):

@@ -36,6 +36,11 @@ bool UiThread::on_ui_thread() const {
   return have_ui_ && ui_id_ == std::this_thread::get_id();
 }
 
+size_t UiThread::queued() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return queue_.size();
+}
+
 bool UiThread::running() const {
   std::lock_guard<std::mutex> lock(mu_);
   return have_ui_;

@@ -60,6 +60,8 @@ class UiThread {
   bool on_ui_thread() const;
   // True once a UI thread exists (started, attached or manual).
   bool running() const;
+  // Work items queued and not yet run (timers not counted).
+  size_t queued() const;
 
   // Calls fn on the UI thread every interval_ms (at least 1) from now;
   // returns the timer's id (never 0). A timer fires once per period however

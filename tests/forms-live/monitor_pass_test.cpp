@@ -160,8 +160,7 @@ class MonitorLink : public ::testing::Test {
  protected:
   void SetUp() override { saved_kind_ = MonitorKind.load(); }
   void TearDown() override {
-    DetachMonitor(1);
-    DetachMonitor(2);
+    DetachMonitors();
     trace::reset();
     MonitorKind.store(saved_kind_);
   }
@@ -209,7 +208,7 @@ TEST_F(MonitorLink, TraceLinesReachTheSecondMonitorUntilItGoes) {
   ASSERT_EQ(b.memo_lines.size(), 1u);
   EXPECT_NE(b.memo_lines[0].find("GetBoardStatus"), std::string::npos);
 
-  DetachMonitor(2);
+  DetachMonitor(2, second.get());
   trace::line("after");
   ShowMonitorStatus(0x1);
   MonitorPollPass(2);  // no window: nothing reaches the old mirror
@@ -217,6 +216,10 @@ TEST_F(MonitorLink, TraceLinesReachTheSecondMonitorUntilItGoes) {
   EXPECT_TRUE(b.memo_lines.empty());
   EXPECT_FALSE(b.values.status_word);
   EXPECT_FALSE(MonitorAttached(2));
+
+  auto next = Attach(2);  // a window destroyed late detaches only its own mirror
+  DetachMonitor(2, second.get());
+  EXPECT_TRUE(MonitorAttached(2));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the parameter card's two frames show, cell by cell, independent of
 // any control: the I/O frame's bit-to-colour rules, column layout and
 // output toggling, and the status frame's table of bits, labels and hints.
-// Colours are 0xRRGGBB values.
+// Colours are 0xBBGGRR values, as the control model's Color.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -15,10 +15,10 @@ constexpr int kIoRows = 3;
 constexpr int kIoInputRow = 1;   // "Entrées"
 constexpr int kIoOutputRow = 2;  // "Sorties"
 
-constexpr uint32_t kActiveInputColour = 0xFF0000;    // red
-constexpr uint32_t kInactiveInputColour = 0xFFEBEB;  // pale red
+constexpr uint32_t kActiveInputColour = 0x0000FF;    // red
+constexpr uint32_t kInactiveInputColour = 0xEBEBFF;  // pale red
 constexpr uint32_t kActiveOutputColour = 0x00FF00;   // green
-constexpr uint32_t kInactiveOutputColour = 0xEAFFEB; // pale green
+constexpr uint32_t kInactiveOutputColour = 0xEBFFEA; // pale green
 
 // The colour of a bit in the input row or the output row.
 uint32_t IoBitColour(int row, bool on);
@@ -56,7 +56,7 @@ constexpr int kStatusRows = 32;
 constexpr int kStatusLabelRows = 22;  // rows 22 to 31 stay empty
 constexpr int kStatusColumnWidths[kStatusColumns] = {17, 100, 17, 100};
 
-constexpr uint32_t kStatusActiveColour = 0xFF0000;    // red
+constexpr uint32_t kStatusActiveColour = 0x0000FF;    // red
 constexpr uint32_t kStatusInactiveColour = 0xEFEFEF;  // light grey
 
 enum class StatusWordKind { kNone, kStatus, kExtStatus };

@@ -60,15 +60,33 @@ void AttachMonitor(int32_t kind, std::shared_ptr<MonitorMirror> mirror) {
   if (kind == 2) trace::set_memo_hook(&TraceMemoLine);
 }
 
-void DetachMonitor(int32_t kind) {
+namespace {
+
+// Detaches the mirror of kind when it is mirror (any mirror when null).
+void Detach(int32_t kind, const MonitorMirror* mirror) {
   if (!ValidKind(kind)) return;
-  if (kind == 2) trace::set_memo_hook(nullptr);
   Registry& r = registry();
   std::shared_ptr<MonitorMirror> gone;
   {
     std::lock_guard<std::mutex> lock(r.mu);
-    gone = std::move(r.mirrors[kind - 1]);
+    std::shared_ptr<MonitorMirror>& slot = r.mirrors[kind - 1];
+    if (!slot || (mirror != nullptr && slot.get() != mirror)) return;
+    gone = std::move(slot);
   }
+  // The hook only looks the mirror up, so a line handed to it from now on
+  // is dropped; removing it spares the trace the look-up.
+  if (kind == 2) trace::set_memo_hook(nullptr);
+}
+
+}  // namespace
+
+void DetachMonitor(int32_t kind, const MonitorMirror* mirror) {
+  if (mirror != nullptr) Detach(kind, mirror);
+}
+
+void DetachMonitors() {
+  Detach(1, nullptr);
+  Detach(2, nullptr);
 }
 
 bool MonitorAttached(int32_t kind) {

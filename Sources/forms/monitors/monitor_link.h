@@ -20,9 +20,12 @@ namespace crvn::forms {
 // lines.
 void AttachMonitor(int32_t kind, std::shared_ptr<MonitorMirror> mirror);
 // The window is being destroyed: once this returns, nothing more is handed
-// to its mirror.
-void DetachMonitor(int32_t kind);
+// to its mirror (a mirror attached for kind since then stays).
+void DetachMonitor(int32_t kind, const MonitorMirror* mirror);
 bool MonitorAttached(int32_t kind);
+// Both kinds detached, whatever their mirrors (the unload, once the poller
+// was asked to stop).
+void DetachMonitors();
 
 // The window of MonitorKind gets the output bits (nothing when MonitorKind
 // is not 1 or 2 or its window does not exist). Any thread, never waits.

@@ -1,13 +1,72 @@
-// TTHCStatusDlg: its window, components and messages.
+// TTHCStatusDlg: its components, its two messages, its timer and the
+// handlers of the track bar and the edit.
 #include "forms/thc/thc_status_dlg.h"
 
+#include <cstdio>
+
+#include "forms/board_api.h"
+#include "forms/support/lenient_number.h"
+
 namespace crvn::forms {
+
+namespace {
+
+constexpr uint32_t kThcTargetMask = 0x2000;  // the board's THC target
+
+// The bar's bands: yellow below the target's band, lime within it, the
+// third colour above it.
+struct LevelColours {
+  Color color, color_to;
+};
+constexpr LevelColours kLevels[4] = {
+    {kClYellow, 13303807}, {kClLime, 14811105}, {5483007, 11064319}, {kClRed, 13290239}};
+
+}  // namespace
 
 TTHCStatusDlg::TTHCStatusDlg() : Form("TTHCStatusDlg", "THCStatusDlg") {
   SetCaption("Contrôle THC");
   SetBounds(1, 0, 287, 101);
   SetBorderStyle(BorderStyle::None);
   SetStayOnTop(true);
+  SetFont(Font{"Tahoma", 8});
+
+  Bevel1 = add<Bevel>("Bevel1");
+  Bevel1->SetBounds(0, 0, 287, 101);
+  Bevel1->SetShape(BevelShape::Frame);
+  LabelSourceMini = add<Label>("LabelSourceMini", "0");
+  LabelSourceMini->SetBounds(10, 4, 60, 13);
+  LabelSourceMaxi = add<Label>("LabelSourceMaxi", "0");
+  LabelSourceMaxi->SetAutoSize(false);
+  LabelSourceMaxi->SetAlignment(TextAlign::Right);
+  LabelSourceMaxi->SetBounds(140, 4, 62, 13);
+  THCTarget = add<TrackBar>("THCTarget");
+  THCTarget->SetBounds(4, 18, 206, 36);
+  THCTarget->SetRange(0, kThcPositionMax);
+  THCTarget->SetTickMarks(TickMarks::TopLeft);
+  THCTarget->SetThumbLength(30);
+  AdvEditTHCTarget = add<NumberEdit>("AdvEditTHCTarget");
+  AdvEditTHCTarget->SetType(NumberType::Float);
+  AdvEditTHCTarget->SetPrecision(2);
+  AdvEditTHCTarget->SetFloatValue(0.0);
+  AdvEditTHCTarget->SetBounds(214, 24, 66, 21);
+  AdvProgressBarTHCValue = add<MultiLevelProgressBar>("AdvProgressBarTHCValue", 4);
+  AdvProgressBarTHCValue->SetBounds(6, 60, 275, 34);
+  AdvProgressBarTHCValue->SetRange(0, kThcPositionMax);
+  AdvProgressBarTHCValue->SetSteps(20);
+  AdvProgressBarTHCValue->SetSmooth(true);
+  AdvProgressBarTHCValue->SetBorder(true);
+  AdvProgressBarTHCValue->SetFont(Font{"Verdana", 10});  // 13 pixels high
+  for (int i = 0; i < 4; ++i) AdvProgressBarTHCValue->SetLevelColors(i, kLevels[i].color, kLevels[i].color_to);
+  AdvProgressBarTHCValue->SetLevelPercent(3, 100);
+  Timer1 = add<Timer>("Timer1", 100, true);
+
+  THCTarget->OnChange = [this](Control&) { THCTargetChange(); };
+  AdvEditTHCTarget->OnValueValidate = [this](Control&, std::string& value, bool& valid) {
+    AdvEditTHCTargetValueValidate(value, valid);
+  };
+  Timer1->OnTimer = [this](Control&) { Timer1Timer(); };
+
+  settings_ = ReadThcSettings(HostFileCaseBlind(kThcSettingsFile));
 }
 
 void TTHCStatusDlg::Dispatch(uint32_t msg, intptr_t wparam, intptr_t lparam) {
@@ -20,12 +79,84 @@ void TTHCStatusDlg::Dispatch(uint32_t msg, intptr_t wparam, intptr_t lparam) {
   }
 }
 
+bool TTHCStatusDlg::ReadFiltered(uint32_t mask, ArcFilter& filter, int32_t* raw) {
+  if (mask == 0) return false;
+  int32_t value = 0;
+  if (board().GetBoardStatus(static_cast<int32_t>(mask), &value) != 1) return false;
+  *raw = TruncToInt32(filter.Step(static_cast<uint32_t>(value)));
+  return true;
+}
+
+std::string TTHCStatusDlg::TargetText(float volts) const { return FormatFixed(volts, 2, DecimalSeparator()); }
+
 void TTHCStatusDlg::WMShowTHCStatus() {
-  if (!Visible()) Show();
+  if (Visible()) return;
+  int32_t param85 = sources_.TargetSource, param72 = sources_.MeasureInput;
+  board().ReadParameter(85, &param85);
+  board().ReadParameter(72, &param72);
+  ApplySourceParameters(param85, param72, &sources_);
+  scale_ = ChooseScale(settings_, sources_.TargetSource);
+
+  const char sep = DecimalSeparator();
+  LabelSourceMini->SetCaption(FormatGeneral(scale_.VoltMin, 15, sep));
+  LabelSourceMaxi->SetCaption(FormatGeneral(scale_.VoltMax, 15, sep));
+  THCTarget->SetFrequency(TickFrequency(scale_));
+
+  // The board's present target; a failed query leaves the track bar where
+  // it stands rather than sending a target nobody read.
+  int32_t raw = 0;
+  bool have = false;
+  if (sources_.TargetFromPc()) {
+    have = board().GetBoardStatus(static_cast<int32_t>(kThcTargetMask), &raw) == 1;
+  } else {
+    have = ReadFiltered(sources_.SourceMask, source_filter_, &raw);
+  }
+  if (have) THCTarget->SetPosition(VoltsToPosition(RawToVolts(raw, scale_), scale_));
+
+  THCTarget->SetEnabled(sources_.TargetFromPc());
+  AdvEditTHCTarget->SetEnabled(sources_.TargetFromPc());
+  Show();
 }
 
 void TTHCStatusDlg::WMHideTHCStatus() {
   if (Visible()) Hide();
+}
+
+void TTHCStatusDlg::Timer1Timer() {
+  if (!Visible()) return;
+  int32_t raw = 0;
+  if (!sources_.TargetFromPc() && ReadFiltered(sources_.SourceMask, source_filter_, &raw)) {
+    THCTarget->SetPosition(VoltsToPosition(RawToVolts(raw, scale_), scale_));
+  }
+  if (ReadFiltered(sources_.MeasureMask, measure_filter_, &raw)) {
+    const float volts = RawToVolts(raw, scale_);
+    AdvProgressBarTHCValue->SetPosition(VoltsToPosition(volts, scale_));
+    char text[64];
+    std::snprintf(text, sizeof text, "%0.0f V", static_cast<double>(volts));
+    AdvProgressBarTHCValue->SetCaption(text);
+  }
+}
+
+void TTHCStatusDlg::THCTargetChange() {
+  const int32_t position = THCTarget->Position();
+  const float target = PositionToVolts(position, scale_);
+  // An empty scale (no settings file) has no target to send.
+  if (sources_.TargetFromPc() && !scale_.Empty()) board().SetTHCTarget(VoltsToDac(target, scale_));
+  const ThcBand band = BandAround(target, scale_);
+  AdvProgressBarTHCValue->SetLevelPercent(1, band.Level1);
+  AdvProgressBarTHCValue->SetLevelPercent(2, band.Level2);
+  AdvEditTHCTarget->SetText(TargetText(target));
+}
+
+void TTHCStatusDlg::AdvEditTHCTargetValueValidate(std::string& value, bool& valid) {
+  valid = false;
+  double v = 0.0;
+  const bool blank = value.find_first_not_of(" \t") == std::string::npos;
+  if (blank || !TryLenientStrToFloat(value, &v)) return;  // not a number: refused
+  if (v < scale_.VoltMin || v > scale_.VoltMax) return;
+  valid = true;
+  THCTarget->SetPosition(VoltsToPosition(static_cast<float>(v), scale_));
+  value = TargetText(PositionToVolts(THCTarget->Position(), scale_));
 }
 
 }  // namespace crvn::forms

@@ -16,8 +16,9 @@ constexpr int kUserBitAreaBytes = 12;
 constexpr int kFirstUserBit = 320;
 constexpr int kLastUserBit = 415;
 
-constexpr uint32_t kUserBitSetColour = 0xFF0000;    // red
-constexpr uint32_t kUserBitClearColour = 0x556B2F;  // dark olive green
+// Cell backgrounds, 0xBBGGRR as the control model's Color.
+constexpr uint32_t kUserBitSetColour = 0x0000FF;    // red
+constexpr uint32_t kUserBitClearColour = 0x2F6B55;  // dark olive green
 
 // 311 + 8 x column + row: the formula the grid applies to any cell (the
 // address hint uses it for header cells too).

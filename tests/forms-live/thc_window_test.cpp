@@ -1,0 +1,166 @@
+// The THC status window: what a show reads and sets, the 100 ms refresh
+// through the arc filter, the target sent to the board, the edit's checks,
+// the empty scale without a settings file, and lookup by class and caption.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "fake_board_api.h"
+#include "forms/support/lenient_number.h"
+#include "forms/thc/thc_status_dlg.h"
+#include "forms/window_registry.h"
+#include "manual_ui.h"
+#include "platform/host_folder.h"
+#include "temp_dir.h"
+
+namespace crvn::forms {
+namespace {
+
+class ThcWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_host_folder_for_tests(dir_.path());
+    SetDecimalSeparatorForTesting(',');
+  }
+  void TearDown() override {
+    SetDecimalSeparatorForTesting(0);
+    platform::set_host_folder_for_tests("");
+  }
+  void WriteSettings(const std::string& text) { std::ofstream(dir_.file("CRVN2.ini")) << text; }
+  int Count(const std::string& name) { return board_.count(name); }
+  std::vector<int64_t> LastArgs(const std::string& name) {
+    std::vector<int64_t> args;
+    for (const auto& c : board_.calls()) {
+      if (c.name == name) args = c.args;
+    }
+    return args;
+  }
+
+  testing::TempDir dir_;
+  testing::ManualUi ui_;
+  testing::FakeBoardApi board_;
+};
+
+TEST_F(ThcWindow, ShowFromThePcSetsScaleAndKeepsTheBoardsTarget) {
+  WriteSettings("[PLASMA]\n");
+  TTHCStatusDlg dlg;
+  EXPECT_FALSE(dlg.Visible());
+  EXPECT_EQ(FindWindow("TTHCStatusDlg", "Contrôle THC"), &dlg);
+  EXPECT_EQ(dlg.GetBorderStyle(), BorderStyle::None);
+  EXPECT_TRUE(dlg.StayOnTop());
+  EXPECT_EQ(dlg.AdvEditTHCTarget->Text(), "0,00");
+
+  board_.set_parameter(85, 0);
+  board_.set_parameter(72, 1);
+  board_.set_status(13, 500);  // the board's THC target
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  EXPECT_TRUE(dlg.Visible());
+  EXPECT_EQ(dlg.LabelSourceMini->Caption(), "0");
+  EXPECT_EQ(dlg.LabelSourceMaxi->Caption(), "350");
+  EXPECT_EQ(dlg.THCTarget->Frequency(), 3500);
+  EXPECT_EQ(dlg.THCTarget->Position(), 4887);
+  EXPECT_EQ(LastArgs("SetTHCTarget"), std::vector<int64_t>{500});  // 500 stays 500
+  EXPECT_EQ(dlg.AdvEditTHCTarget->Text(), "171,04");
+  EXPECT_TRUE(dlg.THCTarget->Enabled());
+  EXPECT_TRUE(dlg.AdvEditTHCTarget->Enabled());
+
+  board_.clear_calls();
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);  // already visible: reads nothing
+  EXPECT_TRUE(board_.calls().empty());
+  dlg.Dispatch(WM_HIDETHCSTATUS, 0, 0);
+  EXPECT_FALSE(dlg.Visible());
+  dlg.Dispatch(WM_HIDETHCSTATUS, 0, 0);
+  EXPECT_FALSE(dlg.Visible());
+}
+
+TEST_F(ThcWindow, TargetFromAnAnalogInputFollowsItAndSendsNothing) {
+  WriteSettings("[PLASMA]\n");
+  TTHCStatusDlg dlg;
+  board_.set_parameter(85, 2);
+  board_.set_parameter(72, 1);
+  board_.set_status(10, 1023);
+  board_.set_status(9, 500);
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  EXPECT_FALSE(dlg.THCTarget->Enabled());
+  EXPECT_FALSE(dlg.AdvEditTHCTarget->Enabled());
+  EXPECT_EQ(LastArgs("GetBoardStatus"), std::vector<int64_t>{0x400});
+  const int first = dlg.THCTarget->Position();
+  ui_.advance_ms(2000);  // the filter settles on the input
+  EXPECT_GT(dlg.THCTarget->Position(), first);
+  EXPECT_GE(dlg.THCTarget->Position(), 9990);
+  EXPECT_EQ(Count("SetTHCTarget"), 0);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Caption(), "171 V");
+  EXPECT_NEAR(dlg.AdvProgressBarTHCValue->Position(), 4887, 12);
+}
+
+TEST_F(ThcWindow, MeasureRefreshesEveryTenthOfASecondWhileVisible) {
+  WriteSettings("[PLASMA]\n");
+  TTHCStatusDlg dlg;
+  board_.set_parameter(72, 3);
+  board_.set_status(11, 1000);
+  ui_.advance_ms(500);
+  EXPECT_EQ(Count("GetBoardStatus"), 0);  // hidden: nothing
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  board_.clear_calls();
+  ui_.advance_ms(100);
+  EXPECT_EQ(LastArgs("GetBoardStatus"), std::vector<int64_t>{0x800});
+  // First filter step of 1000: 6 raw points, 2.05 V on 0-350 V over 0-1023.
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Caption(), "2 V");
+  board_.fail("GetBoardStatus", 0, -1);
+  ui_.advance_ms(300);  // failed queries feed the filter nothing
+  board_.clear_failures();
+  ui_.advance_ms(100);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Caption(), "17 V");  // second step: 50 points
+}
+
+TEST_F(ThcWindow, TheEditAcceptsOnlyNumbersWithinTheScale) {
+  WriteSettings("[PLASMA]\n");
+  TTHCStatusDlg dlg;
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  struct Row {
+    const char* text;
+    bool valid;
+  };
+  const Row rows[] = {{"abc", false}, {"", false}, {"351", false}, {"-1", false}, {"145", true}, {"200,5", true}};
+  for (const Row& r : rows) {
+    const int before = dlg.THCTarget->Position();
+    std::string value = r.text;
+    bool valid = true;
+    dlg.AdvEditTHCTarget->OnValueValidate(*dlg.AdvEditTHCTarget, value, valid);
+    EXPECT_EQ(valid, r.valid) << r.text;
+    if (!r.valid) {
+      EXPECT_EQ(dlg.THCTarget->Position(), before) << r.text;
+    }
+  }
+  EXPECT_EQ(dlg.THCTarget->Position(), 5728);  // 200.5 V through VoltsToPosition
+  std::string value = "145";
+  bool valid = false;
+  dlg.AdvEditTHCTarget->OnValueValidate(*dlg.AdvEditTHCTarget, value, valid);
+  EXPECT_EQ(dlg.THCTarget->Position(), 4142);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Levels()[1].percent, 36);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Levels()[2].percent, 46);
+  EXPECT_EQ(LastArgs("SetTHCTarget"), std::vector<int64_t>{424});
+}
+
+TEST_F(ThcWindow, WithoutSettingsFileTheScaleIsEmptyAndNothingIsSent) {
+  TTHCStatusDlg dlg;
+  board_.set_parameter(72, 1);
+  board_.set_status(13, 700);
+  board_.set_status(9, 800);
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  ui_.advance_ms(300);
+  EXPECT_EQ(Count("SetTHCTarget"), 0);
+  EXPECT_EQ(dlg.THCTarget->Position(), 0);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Position(), 0);
+  EXPECT_EQ(dlg.AdvProgressBarTHCValue->Caption(), "0 V");
+  EXPECT_EQ(dlg.LabelSourceMaxi->Caption(), "0");
+  std::string value = "0";
+  bool valid = false;
+  dlg.AdvEditTHCTarget->OnValueValidate(*dlg.AdvEditTHCTarget, value, valid);
+  EXPECT_EQ(Count("SetTHCTarget"), 0);
+  EXPECT_EQ(dlg.AdvEditTHCTarget->Text().find("nan"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace crvn::forms
