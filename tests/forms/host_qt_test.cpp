@@ -36,7 +36,7 @@ TEST(HostQt, TheLibrarysWindowsLiveInTheHostsApplication) {
   QWidget* w = window_titled(QStringLiteral("Bits Modbus Utilisateur"));
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
-  EXPECT_EQ(w->size(), QSize(549, 249));
+  EXPECT_EQ(w->size(), QSize(405, 249));  // the grid's width decides the window's
   EXPECT_EQ(dlclose(lib), 0);
   EXPECT_EQ(window_titled(QStringLiteral("Bits Modbus Utilisateur")), nullptr);
   QCoreApplication::processEvents();  // nothing of the library runs any more
