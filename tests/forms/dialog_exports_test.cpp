@@ -24,7 +24,9 @@
 #include "forms/thc/thc_status_dlg.h"
 #include "forms/user_bits/user_bits_form.h"
 #include "manual_ui.h"
+#include "platform/host_folder.h"
 #include "platform/ui_port.h"
+#include "temp_dir.h"
 
 namespace crvn::forms {
 namespace {
@@ -48,6 +50,12 @@ class Windows : public ::testing::Test {
   }
   testing::ManualUi ui_;
   testing::FakeBoardApi board_;
+  // The cutting dialogs keep their settings and tables in the host folder.
+  testing::TempDir host_;
+  struct HostFolder {
+    explicit HostFolder(const std::string& path) { platform::set_host_folder_for_tests(path); }
+    ~HostFolder() { platform::set_host_folder_for_tests(""); }
+  } host_folder_{host_.path()};
 };
 
 TEST_F(Windows, SingleInstancesAreCreatedOnceAndShownAtEveryCall) {
@@ -150,9 +158,11 @@ std::function<void(Form&)> fill(const std::vector<std::string>& texts, bool thc,
   return [=](Form& f) {
     auto& d = dynamic_cast<TPlasmaSettingForm&>(f);
     NumberEdit* edits[] = {d.HPercage, d.TPercage, d.HCoupe, d.Vitesse, d.THCVoltage, d.Intensite};
-    for (int k = 0; k < 6; ++k) edits[k]->UserType(texts[k]);
-    d.PalpageOne->UserClick();
-    if (thc) d.THCActif->UserClick();
+    // The current is read-only in the dialog: it comes from the table.
+    for (int k = 0; k < 6; ++k) edits[k]->ReadOnly() ? edits[k]->SetText(texts[k]) : edits[k]->UserType(texts[k]);
+    // The dialog opens with the boxes of the last closing (its settings).
+    if (!d.PalpageOne->Checked()) d.PalpageOne->UserClick();
+    if (d.THCActif->Checked() != thc) d.THCActif->UserClick();
     d.CheckBoxSimulation->UserClick();
     if (confirm) f.SetModalResult(kMrOk);
   };
@@ -221,7 +231,7 @@ TEST_F(Windows, TheScriptsCuttingDialogsReadTheirOwnControls) {
     if (auto* oxy = dynamic_cast<TOxySettingForm*>(&f)) {
       oxy->HPercage->UserType("12");
       oxy->TChauffe->UserType("30");
-      oxy->AdvEditOption3->UserType("7");
+      oxy->AdvEditOption3->SetText("7");  // read-only, hidden: set by the table
       oxy->CheckBoxOption2->UserClick();
       f.SetModalResult(kMrOk);
     }

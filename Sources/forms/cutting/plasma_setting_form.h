@@ -1,30 +1,25 @@
-// The plasma cutting-condition dialog: the material, the cutting
-// conditions and options, shown modally before a plasma cut.
+// TPlasmaSettingForm "Kelmo Conditions de coupe": the plasma cutting-
+// condition dialog. Opened modally once per call of _CRVN_PlasmaSettingDlg
+// or of the script function PlasmaSettingDlg; after OK its controls hold
+// the cutting conditions those callers hand out.
 #pragma once
-#include "forms/controls/basic_controls.h"
-#include "forms/controls/edits.h"
-#include "forms/controls/form.h"
+#include "forms/cutting/cutting_form.h"
 
 namespace crvn::forms {
 
-class TPlasmaSettingForm : public Form {
+class TPlasmaSettingForm : public CuttingForm {
  public:
+  // Builds the controls and runs the opening steps.
   TPlasmaSettingForm();
 
-  Button* m_OkButton;
-  NumberEdit* HPercage;  // pierce height, mm
-  NumberEdit* TPercage;  // pierce time, s
-  NumberEdit* HCoupe;    // cut height, mm
-  NumberEdit* Vitesse;   // cut speed, mm/s
-  NumberEdit* THCVoltage;
-  NumberEdit* Intensite;  // current, A
-  NumberEdit* AdvEditOption3;
-  CheckBox* PalpageOne;
-  CheckBox* THCActif;
-  CheckBox* ControlePoste;
-  CheckBox* CheckBoxSimulation;
-  CheckBox* CheckBoxOption1;
-  CheckBox* CheckBoxOption2;
+  void ControlePosteClick() { ApplyVisibility(); }
+
+  NumberEdit* TPercage = nullptr;  // pierce time, s
+  Label* LabelmmHTransfert = nullptr;
+
+ protected:
+  // The arc-voltage rule and the transfer-height rule.
+  void ApplyVisibility() override;
 };
 
 }  // namespace crvn::forms
