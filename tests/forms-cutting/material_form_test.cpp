@@ -1,0 +1,108 @@
+// The material table window: the row-leaving check in the grid, row moves,
+// check cells bound to "Y"/"N", and a save that fails keeping it open.
+#include <sys/stat.h>
+
+#include "dialog_fixture.h"
+#include "forms/cutting/material_form.h"
+#include "forms/cutting/material_table_file.h"
+
+namespace crvn::forms {
+namespace {
+
+class MaterialFormTest : public CuttingWindowTest {};
+
+TEST_F(MaterialFormTest, OpensWithTheDesignAndTheFile) {
+  MaterialTableData t = EmptyMaterialTable(MaterialKind::kOxyFuel);
+  t.cell(kColName, 2) = "Acier";
+  t.cell(kColThcActive, 2) = "Y";
+  t.widths[1] = 180;
+  WriteHostFile("MaterialDataOxy.txt", EncodeMaterialTable(t));
+  TMaterialFormOxy form;
+  EXPECT_EQ(form.ClassName(), "TMaterialFormOxy");
+  EXPECT_EQ(form.Caption(), "Conditions de coupe Oxy-coupage");
+  StringGrid& g = *form.AdvStringGrid1;
+  EXPECT_EQ(g.RowCount(), 99);
+  EXPECT_EQ(g.ColCount(), 14);
+  EXPECT_EQ(g.Cell(3, 0), "Temps\rChauffe");
+  EXPECT_EQ(g.Cell(kColName, 2), "Acier");
+  EXPECT_TRUE(g.CellChecked(kColThcActive, 2));
+  EXPECT_FALSE(g.CellChecked(kColThcActive, 3));
+  EXPECT_EQ(g.ColWidth(1), 180);
+  EXPECT_EQ(g.Col(), 1);
+  EXPECT_EQ(g.Row(), 1);
+  EXPECT_EQ(g.EditorAt(kColCutSpeed, 4), CellEditor::Float);
+  EXPECT_EQ(g.EditorAt(kColOption1, 4), CellEditor::Check);
+  EXPECT_EQ(g.EditorAt(kColName, 4), CellEditor::Text);
+  g.UserToggleCheck(kColOption1, 4);
+  EXPECT_EQ(g.Cell(kColOption1, 4), "Y");
+  g.UserToggleCheck(kColOption1, 4);
+  EXPECT_EQ(g.Cell(kColOption1, 4), "N");
+}
+
+TEST_F(MaterialFormTest, AnIncompleteRowKeepsTheCursorAndNamesTheMissingValue) {
+  TMaterialForm form;
+  StringGrid& g = *form.AdvStringGrid1;
+  ASSERT_TRUE(g.SetCurrent(1, 3));
+  ASSERT_TRUE(g.UserEditCell(kColName, 3, "Inox"));
+  ASSERT_TRUE(g.UserEditCell(kColPierce, 3, "3"));
+  ASSERT_TRUE(g.UserEditCell(kColPierceTime, 3, "0,5"));
+  g.UserClickCell(kColName, 7);
+  EXPECT_EQ(g.Row(), 3);
+  EXPECT_EQ(g.Col(), kColCutHeight);
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Hauteur de coupe obligatoire");
+  EXPECT_EQ(boxes_.boxes()[0].caption, "Erreur de saisie");
+  EXPECT_EQ(boxes_.boxes()[0].flags, platform::kMbIconError);
+
+  ASSERT_TRUE(g.UserEditCell(kColCutHeight, 3, "1,5"));
+  ASSERT_TRUE(g.UserEditCell(kColCutSpeed, 3, "20"));
+  g.UserToggleCheck(kColThcActive, 3);
+  g.UserClickCell(kColName, 7);
+  EXPECT_EQ(g.Row(), 3);
+  EXPECT_EQ(g.Col(), kColArcVoltage);
+  EXPECT_EQ(BoxTexts().back(), "Tension d'arc obligatoire si THC actif");
+  ASSERT_TRUE(g.UserEditCell(kColArcVoltage, 3, "120"));
+  g.UserClickCell(kColName, 7);
+  EXPECT_EQ(g.Row(), 7);
+  EXPECT_EQ(boxes_.boxes().size(), 2u);
+}
+
+TEST_F(MaterialFormTest, DraggedRowsAreRenumbered) {
+  TMaterialForm form;
+  StringGrid& g = *form.AdvStringGrid1;
+  g.SetCell(kColName, 10, "Dix");
+  g.SetCell(kColName, 3, "Trois");
+  g.UserMoveRow(10, 3);
+  EXPECT_EQ(g.Cell(kColName, 3), "Dix");
+  EXPECT_EQ(g.Cell(kColName, 4), "Trois");
+  for (int r = 1; r <= 98; ++r) ASSERT_EQ(g.Cell(kColNumber, r), std::to_string(r));
+}
+
+TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {
+  // A folder where the file should be: the rename onto it fails, for root too.
+  ASSERT_EQ(::mkdir(host_.file("MaterialData.txt").c_str(), 0700), 0);
+  boxes_.clear();
+  TMaterialForm form;
+  boxes_.clear();
+  bool stayed_open = false;
+  Drive([&](Form& f) {
+    form.AdvStringGrid1->SetCell(kColName, 5, "Cuivre");
+    form.OKBtn->UserClick();
+    stayed_open = f.ModalResult() == kMrNone;
+    form.CancelBtn->UserClick();
+  });
+  EXPECT_EQ(form.ShowModal(), kMrCancel);
+  EXPECT_TRUE(stayed_open);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("MaterialData.txt"), std::string::npos) << BoxTexts()[0];
+  // The edit is still there for a second try.
+  EXPECT_EQ(form.AdvStringGrid1->Cell(kColName, 5), "Cuivre");
+
+  ASSERT_EQ(::rmdir(host_.file("MaterialData.txt").c_str()), 0);
+  Drive([&](Form&) { form.OKBtn->UserClick(); });
+  EXPECT_EQ(form.ShowModal(), kMrOk);
+  EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5), "Cuivre");
+}
+
+}  // namespace
+}  // namespace crvn::forms
