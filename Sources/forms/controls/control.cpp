@@ -199,6 +199,8 @@ void Control::UserMouseUp(MouseButton b, uint32_t shift, int x, int y) {
   if (enabled_) fire(OnMouseUp, *this, b, shift, x, y);
 }
 
+void Control::UserMouseCaptureLost() { fire(OnMouseCaptureLost, *this); }
+
 void Control::UserMouseMove(uint32_t shift, int x, int y) { fire(OnMouseMove, *this, shift, x, y); }
 
 char32_t Control::UserKeyPress(char32_t key) {

@@ -185,6 +185,9 @@ class Control {
   NotifyEvent OnClick, OnDblClick, OnEnter, OnExit;
   MouseEvent OnMouseDown, OnMouseUp;
   MouseMoveEvent OnMouseMove;
+  // The control held the mouse (a button pressed on it) and lost it before
+  // the release: another window took the mouse, or the control went away.
+  NotifyEvent OnMouseCaptureLost;
   KeyPressEvent OnKeyPress;
   KeyEvent OnKeyDown, OnKeyUp;
 
@@ -196,6 +199,8 @@ class Control {
   virtual void UserMouseDown(MouseButton b, uint32_t shift, int x, int y);
   virtual void UserMouseUp(MouseButton b, uint32_t shift, int x, int y);
   virtual void UserMouseMove(uint32_t shift, int x, int y);
+  // The mouse pressed on this control was taken away before its release.
+  void UserMouseCaptureLost();
   // A character typed while this control has the focus: OnKeyPress (the
   // form's first when it previews keys), then the control's own handling
   // of what is left. Returns the key as the handlers left it.

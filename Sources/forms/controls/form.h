@@ -100,13 +100,17 @@ class Form : public Control {
   // form carries it, so work that arrives late is dropped.
   std::weak_ptr<void> Token() const { return alive_; }
 
-  NotifyEvent OnShow, OnHide, OnActivate, OnDestroy, OnResize;
+  NotifyEvent OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy, OnResize;
   CloseEvent OnClose;
   CloseQueryEvent OnCloseQuery;
 
   // ---- what the user does ----
   // The close box of the title bar.
   void UserClose() { Close(); }
+  // The window became the active one (OnActivate), or stopped being it
+  // (OnDeactivate).
+  void UserActivate() { fire(OnActivate, static_cast<Control&>(*this)); }
+  void UserDeactivate() { fire(OnDeactivate, static_cast<Control&>(*this)); }
   // The user resized the window to a client area of width x height.
   void UserResize(int width, int height);
 

@@ -54,12 +54,15 @@ TOxySettingForm::TOxySettingForm() : CuttingForm(MaterialKind::kOxyFuel, "TOxySe
   BitBtnBougie->SetBounds(56, 336, 153, 41);
   BitBtnBougie->OnMouseDown = [this](Control&, MouseButton, uint32_t, int, int) { panel_->IgniterDown(); };
   BitBtnBougie->OnMouseUp = [this](Control&, MouseButton, uint32_t, int, int) { panel_->IgniterUp(); };
+  BitBtnBougie->OnMouseCaptureLost = [this](Control&) { ReleaseLost(); };
 
   GroupBox5 = add<GroupBox>("GroupBox5", "Déplacements manuels");
   GroupBox5->SetBounds(648, 8, 225, 385);
   BuildJog(GroupBox5);
 
+  // A held button loses its release when the window goes to the back or away.
   OnHide = [this](Control&) { ReleaseLost(); };
+  OnDeactivate = [this](Control&) { ReleaseLost(); };
 
   Open();
   std::optional<CuttingMessage> message;
@@ -140,6 +143,7 @@ void TOxySettingForm::BuildJog(Control* parent) {
     const JogButton which = d.button;
     b->OnMouseDown = [this, which](Control&, MouseButton, uint32_t, int, int) { OnManualMove(which); };
     b->OnMouseUp = [this](Control&, MouseButton, uint32_t, int, int) { OnManualStopMove(); };
+    b->OnMouseCaptureLost = [this](Control&) { ReleaseLost(); };
     *named[static_cast<int>(d.button)] = b;
   }
   LabelVitesseXY = parent->add<Label>("LabelVitesseXY", "Vitesse XY");
