@@ -33,7 +33,7 @@ MaterialTableForm::MaterialTableForm(MaterialKind kind, std::string class_name, 
   SetCaption(design.caption);
   // The design sizes are the window's outer size; the client area is what
   // the frame leaves of it.
-  SetClientSize(design.width - 16, design.height - 38);
+  SetClientSize(design.width - 16, design.height - 31);
   SetPosition(FormPosition::ScreenCenter);
 
   OKBtn = add<Button>("OKBtn", "Sauvegarder");
