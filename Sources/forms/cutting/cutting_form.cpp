@@ -106,6 +106,9 @@ CheckBox* CuttingForm::MakeSimulation(int left, int top) {
 
 void CuttingForm::Open() {
   FMaterialTable = MakeTable(kind_);
+  // While pictures of the windows are taken, the table has one too, as the
+  // dialog opens it only when asked.
+  FMaterialTable->RequestScreenshot(FMaterialTable->ClassName());
   table_cells_ = FMaterialTable->Data();
   for (const MaterialEntryItem& e : MaterialEntries(table_cells_)) AdvComboBox1->AddItem(e.text);
   const ProfileIni ini(CuttingSettingsPath());
