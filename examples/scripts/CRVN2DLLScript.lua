@@ -38,6 +38,7 @@ end
 
 function EventStartProcess()
   SetStatus("Start of the process, tool " .. (CRVN_GetZParams(0) or 0))
+  ShowTHCStatus()            -- the THC window shows the arc voltage while cutting
   CRVN_SetOutput(HEIGHT_SENSE, false)
   return 0
 end
