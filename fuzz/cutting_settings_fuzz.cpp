@@ -18,12 +18,8 @@ namespace {
 // One file serves as "CRVN2.INI" and as "TARVEN.CNC"; in a RAM folder when
 // there is one.
 const std::string& FuzzPath() {
-  static const std::string path = [] {
-    std::string p = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/crvn2-cutting-fuzz-" +
-                    std::to_string(::getpid()) + ".ini";
-    std::atexit([] { ::unlink(FuzzPath().c_str()); });
-    return p;
-  }();
+  static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
+                                  "/crvn2-cutting-fuzz-" + std::to_string(::getpid()) + ".ini";
   return path;
 }
 
@@ -49,5 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ReadOxyOutputs(file, &message);
   const MachineScales scales = ReadMachineScales(file, &message);
   for (JogButton b : {JogButton::kXPlus, JogButton::kYPlus, JogButton::kZDown}) (void)JogMoveOf(b, 100, 30, scales);
+  // Each input removes its file, so no run leaves one behind.
+  ::unlink(FuzzPath().c_str());
   return 0;
 }
