@@ -86,14 +86,16 @@ void check_same(const IniFile& a, const IniFile& b) {
   }
 }
 
-// The saved file goes to memory (/dev/shm) where there is one: the save
-// syncs the file to disk, which would make every input take milliseconds.
-// The folder is the process's own and goes at exit.
+// The saved file goes to $TMPDIR when set (scripts/fuzz.sh gives each
+// target one in memory and removes it: libFuzzer ends without running
+// destructors), else to memory (/dev/shm) where there is one, since the save
+// syncs the file to disk and would make every input take milliseconds. The
+// folder is the process's own and goes at a normal exit.
 class ScratchFolder {
  public:
   ScratchFolder() {
-    const std::filesystem::path base =
-        ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const bool memory = std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0;
+    const std::filesystem::path base = memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
     dir_ = base / ("crvn2-ini-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     file_ = (dir_ / "round-trip.ini").string();
