@@ -15,7 +15,10 @@
 #include "forms/controls/ranges.h"
 #include "forms/controls/timer.h"
 #include "forms/forms_ui.h"
+#include "forms/frames/frame_io_display.h"
+#include "forms/frames/frame_status.h"
 #include "forms/library_windows.h"
+#include "forms/param_card/param_card_layout.h"
 #include "manual_ui.h"
 #include "platform/host_folder.h"
 #include "platform/ui_port.h"
@@ -173,17 +176,19 @@ TEST_F(ParamCard, TheStatusTabFollowsOnlyQueriesThatAnswered) {
   EXPECT_EQ(card_.find("LabelClavierMatrice")->Caption(), "Matrice = 9");
   EXPECT_EQ(card_.find_as<ProgressBar>("AdvProgressAIN3")->Position(), 300);
   EXPECT_EQ(card_.find_as<ProgressBar>("AdvProgressAIN4")->Position(), 1023);
-  EXPECT_EQ(card_.ShownFrameWords().inputs, 0x5u);
-  EXPECT_EQ(card_.ShownFrameWords().outputs, 0x3u);
-  EXPECT_EQ(card_.ShownFrameWords().status, 0x80u);
-  EXPECT_EQ(card_.ShownFrameWords().ext_status, 0x400000u);
+  EXPECT_EQ(IOFrame(card_)->ShownInputs, 0x5u);
+  EXPECT_EQ(IOFrame(card_)->ShownOutputs, 0x3u);
+  EXPECT_EQ(StatusFrame(card_)->ShownStatusWord, 0x80u);
+  EXPECT_EQ(StatusFrame(card_)->ShownExtStatusWord, 0x400000u);
 
   board_.set_status(1, 10);
   board_.fail("GetBoardStatus", 2, 1);  // a short reply keeps the board present, carries nothing
   board_.clear_calls();
   ui_.advance_ms(25);
+  board_.set_status(7, 0x6);
   EXPECT_EQ(board_.count("GetOutputAll"), 0);
   EXPECT_EQ(card_.find("LabelBufferFree")->Caption(), "Buffer = 4000");
+  EXPECT_EQ(IOFrame(card_)->ShownInputs, 0x5u);
   EXPECT_FALSE(TFormParamCard::BoardLost());
 
   card_.PageControl1->UserSelectTab(0);

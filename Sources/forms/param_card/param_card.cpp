@@ -15,6 +15,8 @@
 #include "forms/controls/ranges.h"
 #include "forms/controls/timer.h"
 #include "forms/eeprom/eeprom_values.h"
+#include "forms/frames/frame_io_display.h"
+#include "forms/frames/frame_status.h"
 #include "forms/param_card/param_card_layout.h"
 #include "forms/param_card/param_file.h"
 #include "forms/support/cp1252.h"
@@ -225,11 +227,8 @@ void TFormParamCard::Timer1Timer() {
 void TFormParamCard::UpdateStatusTab(const int32_t* values) {
   int32_t outputs = 0;
   if (board().GetOutputAll(&outputs) == 1) last_outputs_ = static_cast<uint32_t>(outputs);
-  frame_words_.inputs = static_cast<uint32_t>(values[2]);
-  frame_words_.outputs = last_outputs_;
-  frame_words_.status = static_cast<uint32_t>(values[0]);
-  frame_words_.ext_status = static_cast<uint32_t>(values[9]);
-  ShowFrameWords();
+  IOFrame(*this)->ShowIO(static_cast<uint32_t>(values[2]), last_outputs_);
+  StatusFrame(*this)->ShowStatus(static_cast<uint32_t>(values[0]), static_cast<uint32_t>(values[9]));
   for (int i = 0; i < 4; ++i) {
     auto* bar = find_as<ProgressBar>("AdvProgressAIN" + std::to_string(i + 1));
     if (bar->Position() != values[3 + i]) bar->SetPosition(values[3 + i]);
@@ -249,10 +248,6 @@ void TFormParamCard::TakeTabPictures(const int32_t* values, bool answered) {
     RequestScreenshot(std::string("TFormParamCard-") + names[tab]);
   }
   PageControl1->SetActivePageIndex(shown);
-}
-
-void TFormParamCard::ShowFrameWords() {
-  // WIRE: the frames.
 }
 
 void TFormParamCard::ShowFileResult(const std::string& message) {

@@ -64,19 +64,12 @@ class TFormParamCard : public Form {
   Timer* RefreshTimer() const { return timer_; }
   ProgressBar* Progress() const { return progress_; }
   const std::set<int>& FailedReads() const { return failed_reads_; }
-  // The inputs, outputs, status and extended status words last given to
-  // the frames.
-  struct FrameWords {
-    uint32_t inputs = 0, outputs = 0, status = 0, ext_status = 0;
-  };
-  const FrameWords& ShownFrameWords() const { return frame_words_; }
 
  private:
   void BindEvents();
   void SetBoardControlsEnabled(bool enabled);
   void UpdateStatusTab(const int32_t* values);
-  // Gives frame_words_ to the I/O and status frames.
-  void ShowFrameWords();
+
   void TakeTabPictures(const int32_t* values, bool answered);
   void ShowFileResult(const std::string& message);
   void Message(const std::string& text);
@@ -90,12 +83,12 @@ class TFormParamCard : public Form {
   int32_t last_encoder_position_ = 0;
   int32_t last_matrix_value_ = 0;
   int32_t last_buffer_free_ = 0;
+  // The outputs word last read (kept when a read of it fails).
   uint32_t last_outputs_ = 0;
   // Set at the first showing: the next timer tick asks for a picture of
   // every tab (nothing happens when no pictures are being taken).
   bool pictures_pending_ = false;
   bool shown_once_ = false;
-  FrameWords frame_words_;
 
   // Parameters whose last read failed, and the states their controls were
   // given then: "Envoyer" leaves them alone unless the user changed them.

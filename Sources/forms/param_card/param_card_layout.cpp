@@ -11,6 +11,8 @@
 #include "forms/controls/form.h"
 #include "forms/controls/page_control.h"
 #include "forms/controls/ranges.h"
+#include "forms/frames/frame_io_display.h"
+#include "forms/frames/frame_status.h"
 #include "forms/param_card/param_map.h"
 
 namespace crvn::forms {
@@ -18,6 +20,7 @@ namespace {
 
 constexpr const char* kAxisNames[5] = {"X", "Y", "Z", "A", "B"};
 constexpr int kRowHeight = 21;
+constexpr int kIOFrameWidth = 600;
 
 Label* Text(Control* parent, const std::string& name, const std::string& caption, int x, int y) {
   Label* l = parent->add<Label>(name, caption);
@@ -242,12 +245,13 @@ void BuildDivers(TabSheet* tab) {
 }
 
 void BuildStatus(TabSheet* tab) {
-  // Placeholders where the I/O frame and the status frame go, until the
-  // frames are built.
-  Panel* io = tab->add<Panel>("PanelFrameIODisplay", "Cadre des entrées / sorties (en préparation)");
-  io->SetBounds(4, 4, 600, 66);
-  Panel* status = tab->add<Panel>("PanelFrameStatus", "Cadre d'état de la carte (en préparation)");
-  status->SetBounds(4, 76, 300, 224);
+  // The frames: inputs and outputs across the top, the status bits below.
+  TFrameIODisplay* io = tab->add<TFrameIODisplay>("FrameIODisplay1");
+  io->SetLeft(4);
+  io->SetTop(4);
+  io->SetRowHeights(21, 21, 21);
+  io->LayoutColumns(kIOFrameWidth);
+  tab->add<TFrameStatus>("FrameStatus1")->SetFrameBounds(4, 76, 300, 224);
 
   GroupBox* ain = Group(tab, "GroupBoxAnalog", "Entrées analogiques", 316, 76, 300, 132);
   for (int i = 1; i <= 4; ++i) {
@@ -317,7 +321,7 @@ void BuildParamCardLayout(Form& form) {
   }
 }
 
-Control* IOFrameHolder(Form& form) { return form.find("PanelFrameIODisplay"); }
-Control* StatusFrameHolder(Form& form) { return form.find("PanelFrameStatus"); }
+TFrameIODisplay* IOFrame(Form& form) { return form.find_as<TFrameIODisplay>("FrameIODisplay1"); }
+TFrameStatus* StatusFrame(Form& form) { return form.find_as<TFrameStatus>("FrameStatus1"); }
 
 }  // namespace crvn::forms

@@ -6,8 +6,9 @@
 
 namespace crvn::forms {
 
-class Control;
 class Form;
+class TFrameIODisplay;
+class TFrameStatus;
 
 // Client area of the card.
 inline constexpr int kParamCardWidth = 644;
@@ -16,8 +17,8 @@ inline constexpr int kParamCardHeight = 393;
 // Builds every control of the card into form.
 void BuildParamCardLayout(Form& form);
 
-// Where the Status tab keeps its I/O frame and its status frame.
-Control* IOFrameHolder(Form& form);
-Control* StatusFrameHolder(Form& form);
+// The Status tab's I/O frame and status frame.
+TFrameIODisplay* IOFrame(Form& form);
+TFrameStatus* StatusFrame(Form& form);
 
 }  // namespace crvn::forms

@@ -63,6 +63,10 @@ class GridView : public ControlView {
     auto* w = table();
     if (w->rowCount() != grid_.RowCount()) w->setRowCount(grid_.RowCount());
     if (w->columnCount() != grid_.ColCount()) w->setColumnCount(grid_.ColCount());
+    // Narrow columns and low rows keep the sizes asked (the headers' own
+    // minimum would widen them).
+    w->horizontalHeader()->setMinimumSectionSize(1);
+    w->verticalHeader()->setMinimumSectionSize(1);
     for (int c = 0; c < grid_.ColCount(); ++c) w->setColumnWidth(c, grid_.ColWidth(c));
     for (int r = 0; r < grid_.RowCount(); ++r) w->setRowHeight(r, grid_.RowHeight(r));
     w->setShowGrid(grid_.Options().lines);
@@ -73,7 +77,6 @@ class GridView : public ControlView {
                                                : QAbstractItemView::NoEditTriggers);
     w->horizontalHeader()->setSectionResizeMode(grid_.Options().col_sizing ? QHeaderView::Interactive
                                                                           : QHeaderView::Fixed);
-    w->verticalHeader()->setMinimumSectionSize(1);
     if (grid_.FixedRows() > 0 || grid_.FixedCols() > 0) w->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     for (int r = 0; r < grid_.RowCount(); ++r) {
       for (int c = 0; c < grid_.ColCount(); ++c) mirror_cell(c, r);
