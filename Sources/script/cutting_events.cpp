@@ -1,8 +1,10 @@
 // The cutting-process sequence: _CRVN_ProcessEvent announces a step, which
 // a worker thread of its own runs as the main script's step function under
 // "LUAMutex", or a break, which runs the script's break function on the
-// caller's thread and then enables all axes. The sequence state changes
-// only through set_event_state.
+// caller's thread and then enables all axes. Each worker runs the step it
+// was announced with, and the workers take their turns in the order of the
+// announcements; a worker whose turn comes after a later break runs nothing.
+// The sequence state changes only through set_event_state.
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -61,8 +63,13 @@ const char* trace_name(int32_t state) {
   return "***UNKNOWN***";
 }
 
-// One worker: the break waits on done.
+// One worker: the step it was announced with, its place in the order of
+// the announcements, and the break count when it was announced. The break
+// waits on done.
 struct Worker {
+  int32_t state = 0;
+  uint64_t ticket = 0;
+  uint64_t breaks_at_announce = 0;
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -77,6 +84,9 @@ std::mutex g_workers_mu;
 std::condition_variable g_workers_cv;
 std::shared_ptr<Worker> g_latest_worker;  // EventWorker
 int g_live_workers = 0;
+uint64_t g_next_ticket = 0;  // given to the next announcement
+uint64_t g_turn = 0;         // the ticket whose worker may run now
+uint64_t g_breaks = 0;       // breaks announced so far
 
 // The end state of a step whose function ran; shows the boxes while the
 // caller still holds the lock.
@@ -102,10 +112,10 @@ int32_t step_end_state(CallStatus status, const ScriptResult& result, const std:
   return kEventBreak;
 }
 
-// EventWorkerThread: runs the step function of the state current when it
-// starts.
-void run_step() {
-  const int32_t state = g_event_state.load();
+// EventWorkerThread: runs the step function of the state it was
+// announced with. InEvent is cleared before the lock is released, so a
+// thread that takes the lock next never has its own flag cleared under it.
+void run_step(int32_t state) {
   if (state < 0 || state >= kStepCount) {
     set_event_state(kEventBreak);
     return;
@@ -127,26 +137,38 @@ void run_step() {
   } catch (...) {
     end_state = kEventBreak;
   }
-  mu->release();
   InEvent.store(false);
+  mu->release();
   set_event_state(end_state);
 }
 
 void worker_main(std::shared_ptr<Worker> w) {
-  run_step();
+  bool broken = false;
+  {
+    std::unique_lock<std::mutex> lock(g_workers_mu);
+    g_workers_cv.wait(lock, [&] { return g_turn == w->ticket; });
+    // A break announced after this step interrupted the process: the step
+    // is not run any more, and the state stays as the break left it.
+    broken = g_breaks != w->breaks_at_announce;
+  }
+  if (!broken) run_step(w->state);
   {
     std::lock_guard<std::mutex> lock(w->mu);
     w->done = true;
   }
   w->cv.notify_all();
   std::lock_guard<std::mutex> lock(g_workers_mu);
+  ++g_turn;
   --g_live_workers;
   g_workers_cv.notify_all();
 }
 
-void start_worker() {
+void start_worker(int32_t state) {
   auto w = std::make_shared<Worker>();
+  w->state = state;
   std::lock_guard<std::mutex> lock(g_workers_mu);
+  w->ticket = g_next_ticket;
+  w->breaks_at_announce = g_breaks;
   ++g_live_workers;
   try {
     std::thread(worker_main, w).detach();
@@ -155,6 +177,7 @@ void start_worker() {
     set_event_state(kEventBreak);  // no worker: the step cannot run
     return;
   }
+  ++g_next_ticket;
   g_latest_worker = std::move(w);
 }
 
@@ -165,6 +188,10 @@ std::shared_ptr<Worker> latest_worker() {
 
 void run_break() {
   CRVN_TRACE("PROCESS EVENT EVENT_BREAKPROCESS REQUESTED");
+  {
+    std::lock_guard<std::mutex> lock(g_workers_mu);
+    ++g_breaks;
+  }
   // Up to about one second for the latest step to end.
   const std::shared_ptr<Worker> worker = latest_worker();
   int count = 0;
@@ -240,7 +267,7 @@ CRVN2_API int32_t _CRVN_ProcessEvent(int32_t state) {
     if (state == kEventBreak) {
       run_break();
     } else {
-      start_worker();
+      start_worker(state);
     }
   } catch (...) {
   }

@@ -54,14 +54,15 @@ bool GlobalIsFunction(lua_State* L, const char* name) {
 }
 
 CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_list<ScriptArg> args,
-                            int nresults, ScriptResult* result, std::string* error) {
+                            int nresults, ScriptResult* result, std::string* error,
+                            IfNotAFunction if_not_a_function) {
   StackGuard guard(L);
   if (!lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
     if (error) *error = "stack overflow";
     return CallStatus::kFailed;
   }
   push_global(L, name);
-  if (!lua_isfunction(L, -1)) return CallStatus::kNotAFunction;
+  if (!lua_isfunction(L, -1) && if_not_a_function == IfNotAFunction::kSkip) return CallStatus::kNotAFunction;
   for (const ScriptArg& a : args) {
     if (a.kind == ScriptArg::kBoolean) {
       lua_pushboolean(L, a.value != 0.0);

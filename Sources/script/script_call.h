@@ -33,13 +33,21 @@ enum class CallStatus {
   kOk,
 };
 
+// What a call does when the global is not a function.
+enum class IfNotAFunction {
+  kSkip,  // nothing is called: kNotAFunction
+  kCall,  // called all the same, so it fails as a protected call of that
+          // value does ("attempt to call a nil value"): kFailed
+};
+
 // Calls the global called name of L with args in protected mode, keeping
 // nresults results (0 or 1; the first is copied to *result when result is
 // not null). On kFailed *error holds the script's error text. Never raises
 // a Lua error; L's stack height is unchanged on return. The caller makes
 // sure no other thread uses L meanwhile.
 CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_list<ScriptArg> args,
-                            int nresults, ScriptResult* result, std::string* error);
+                            int nresults, ScriptResult* result, std::string* error,
+                            IfNotAFunction if_not_a_function = IfNotAFunction::kSkip);
 
 // True when the global called name of L is a function (read without
 // metamethods); the stack is unchanged.

@@ -91,7 +91,9 @@ int LuaSetOutput(lua_State* L) {
     error = "Num\xE9ro de sortie invalide";
   } else if (!ArgBoolean(L, 2, &state)) {
     error = "Etat de sortie invalide (true ou false)";
-  } else if (ArgCount(L) == 3 && !ArgBoolean(L, 3, &buffered)) {
+  } else if (!ArgBoolean(L, 3, &buffered) && ArgCount(L) == 3) {
+    // The flag is read whenever it is a boolean, also with more arguments
+    // after it; only a call of exactly three arguments is told it is wrong.
     error = kBufferFlagInvalid;
   }
   if (error) {

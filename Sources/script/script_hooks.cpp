@@ -2,6 +2,7 @@
 // rule for the script lock, calls the main script's global of that name
 // protected, shows a failed call's error text, and hands a number result
 // back as the 32-bit value that replaces the command's own.
+#include <cmath>
 #include <string>
 
 #include "core/hooks.h"
@@ -15,19 +16,24 @@ namespace {
 
 using hooks::HookResult;
 
-// One hook call under the lock that BeginHookCall granted.
+// One hook call under the lock that BeginHookCall granted. A recorded hook
+// is called whatever its global holds now: one the script removed fails
+// with the error box of any failed call.
 HookResult call_hook(const char* name, std::initializer_list<ScriptArg> args, int nresults,
-                     const char* caption) {
+                     const char* caption, IfNotAFunction if_not_a_function) {
   // Released once on every path, after the failure box.
   struct Release {
     ~Release() { EndHookCall(); }
   } release;
   ScriptResult result;
   std::string error;
-  const CallStatus status = CallScriptGlobal(MainScriptState(), name, args, nresults, &result, &error);
+  const CallStatus status =
+      CallScriptGlobal(MainScriptState(), name, args, nresults, &result, &error, if_not_a_function);
   if (status == CallStatus::kFailed) ShowScriptBox(error, caption);
   if (status == CallStatus::kNotAFunction) return HookResult::no_hook();
-  if (status == CallStatus::kOk && result.is_number) {
+  // NaN and the infinities are no value: the command keeps its own, as with
+  // a result that is not a number.
+  if (status == CallStatus::kOk && result.is_number && std::isfinite(result.number)) {
     // Rounded and wrapped once here, so the command's own conversion sees
     // an integral value in range.
     return HookResult::ran(static_cast<double>(ScriptNumberToInt32(result.number)));
@@ -39,7 +45,7 @@ HookResult call_hook(const char* name, std::initializer_list<ScriptArg> args, in
 HookResult looked_up_hook(const char* name) {
   if (MainScriptLoaded.load() == 0) return HookResult::no_hook();
   if (!BeginHookCall()) return HookResult::busy();
-  return call_hook(name, {}, 0, "Error");
+  return call_hook(name, {}, 0, "Error", IfNotAFunction::kSkip);
 }
 
 // A hook recorded at load (GetInput, SetOutputAll, WriteParameter).
@@ -47,7 +53,7 @@ HookResult recorded_hook(const std::atomic<int32_t>& recorded, const char* name,
                          std::initializer_list<ScriptArg> args, const char* caption) {
   if (MainScriptLoaded.load() == 0 || recorded.load() == 0) return HookResult::no_hook();
   if (!BeginHookCall()) return HookResult::busy();
-  return call_hook(name, args, 1, caption);
+  return call_hook(name, args, 1, caption, IfNotAFunction::kCall);
 }
 
 class ScriptHookHost final : public hooks::HookHost {

@@ -125,6 +125,9 @@ lua_State* TimerScriptState() { return g_timer_state.load(std::memory_order_acqu
 platform::NamedMutex* LuaMutex() { return g_lua_mutex.load(std::memory_order_acquire); }
 
 void ShowScriptBox(const std::string& text, const std::string& caption) {
+  // A timer call broken off by the unload ends without boxes: nobody is
+  // left to answer them.
+  if (TimerStopRaisedOnThisThread()) return;
   UiRequestScope scope;
   platform::ui().message_box(text, caption, platform::kMbOk);
 }

@@ -109,6 +109,63 @@ TEST_F(CuttingEventsTest, AnnouncingTheRunningStepAgainStartsNoSecondWorker) {
   EXPECT_TRUE(TraceCapture::contains("CRVN_SetTorchDownParams - ToolNumber = 7mm/mn"));
 }
 
+// Announcements quicker than the workers start: each worker runs the step
+// it was announced with, in the order of the announcements, and each
+// step's board call reaches its hook.
+TEST_F(CuttingEventsTest, StepsAnnouncedInQuickSuccessionEachRunOnceInTheirOrder) {
+  write_main(
+      "log = ''\n"
+      "function WriteParameter(n, v) log = log .. 'h' .. n .. ';' return v end\n"
+      "function step(n) log = log .. n .. ';' CRVN_WriteParameter(n, 0) return 0 end\n"
+      "function EventStartProcess() return step(1) end\n"
+      "function EventRapidToXY() return step(2) end\n"
+      "function EventToolDown() return step(3) end\n");
+  _CRVN_SetSimulationMode(1);
+  load();
+  ASSERT_EQ(script::MainScriptLoaded.load(), 1);
+  for (int round = 0; round < 20; ++round) {
+    for (int32_t state : {1, 2, 3}) EXPECT_EQ(_CRVN_ProcessEvent(state), 0);
+    script::WaitForEventWorkersForTests();
+    ASSERT_EQ(log(), "1;h1;2;h2;3;h3;") << "round " << round;
+    ASSERT_EQ(run_main("log = ''"), "");
+    EXPECT_EQ(_CRVN_EventProcessing(), 0);
+  }
+  EXPECT_TRUE(ui_.boxes().empty());
+}
+
+// Whoever takes "LUAMutex" finds the event and timer flags of the previous
+// holder cleared: a step and a timer-1 call clear theirs before they
+// release the lock.
+TEST_F(CuttingEventsTest, TheLockIsNeverFreeWhileAnActivityFlagIsSet) {
+  write_main(
+      "function EventStartProcess() return 0 end\n"
+      "function EventRapidToXY() return 0 end\n"
+      "function CRVNScriptTimer() end\n");
+  load(0);
+  ASSERT_EQ(script::MainScriptLoaded.load(), 1);
+  Connected.store(1);
+  std::atomic<bool> stop{false};
+  std::atomic<int> stale{0}, taken{0};
+  std::thread watcher([&] {
+    platform::NamedMutex* mu = script::LuaMutex();
+    while (!stop.load()) {
+      if (!mu->wait(0)) continue;
+      ++taken;
+      if (InEvent.load() || InTimerCall.load()) ++stale;
+      mu->release();
+    }
+  });
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(_CRVN_ProcessEvent(1 + i % 2), 0);
+    script::WaitForEventWorkersForTests();
+  }
+  stop.store(true);
+  watcher.join();
+  Connected.store(0);
+  EXPECT_GT(taken.load(), 0);
+  EXPECT_EQ(stale.load(), 0) << "of " << taken.load();
+}
+
 TEST_F(CuttingEventsTest, ABreakWithoutAnyWorkerCountsToAHundredAndEnablesTheAxes) {
   load_steps();
   announce(0xFFFF);

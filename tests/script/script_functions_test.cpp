@@ -193,6 +193,31 @@ TEST_F(ScriptFunctionsTest, BufferedAndDirectWritesAndOffsetsAsTraced) {
   EXPECT_EQ(AxisOffsets[4].load(), 0);
 }
 
+// The buffered flag of CRVN_SetOutput is read whenever it is a boolean,
+// whatever follows it; only a call of exactly three arguments has it checked.
+TEST_F(ScriptFunctionsTest, SetOutputReadsItsBufferedFlagWheneverItIsThere) {
+  _CRVN_SetSimulationMode(1);
+  Connected.store(1);
+  struct Row {
+    const char* code;
+    bool buffered;
+  } rows[] = {
+      {"CRVN_SetOutput(2, true)", false},
+      {"CRVN_SetOutput(2, true, false)", false},
+      {"CRVN_SetOutput(2, true, true)", true},
+      {"CRVN_SetOutput(2, true, true, 'extra')", true},
+      {"CRVN_SetOutput(2, true, false, 'extra')", false},
+      {"CRVN_SetOutput(2, true, 1, 'extra')", false},
+  };
+  for (const Row& r : rows) {
+    TraceCapture::clear();
+    EXPECT_EQ(run(script::MainScriptState(), r.code), "") << r.code;
+    EXPECT_EQ(TraceCapture::contains("SetOutputBuf N\xB0" "2 to 1"), r.buffered) << r.code;
+  }
+  Connected.store(0);
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+}
+
 // What a script passes arrives in the command's own fields on the wire of
 // an emulated board: optional flags count 0, a coordinate of an axis the
 // mask leaves out is not sent, and Y, Z, A, B keep their places.

@@ -107,6 +107,8 @@ class HookTest : public ScriptHostFixture {
         "  if n == 4 then return '12.5' end\n"
         "  if n == 5 then return 0/0 end\n"
         "  if n == 6 then return 'not a number' end\n"
+        "  if n == 7 then return 1/0 end\n"
+        "  if n == 8 then return -1/0 end\n"
         "  return v + 1\n"
         "end\n"
         "function SetOutputAll(bits, buffered)\n"
@@ -129,7 +131,9 @@ TEST_F(HookTest, ResultsReplaceTheCommandsValueOnlyWhenTheyAreNumbers) {
       {1, 7, false, 0},          // returns nothing: the caller's value stays
       {2, 7, true, 0xFFFFFFFFu}, // a bit pattern above 2^31 keeps all its bits
       {4, 7, true, 12},          // a numeric text, rounded half to even
-      {5, 7, true, 0},           // NaN gives 0
+      {5, 7, false, 0},          // NaN and the infinities are no value
+      {7, 7, false, 0},
+      {8, 7, false, 0},
       {6, 7, false, 0},          // a text that is not a number
       {9, 10, true, 11},
   };
@@ -165,6 +169,25 @@ TEST_F(HookTest, FailedHooksShowTheScriptTextUnderTheirCaption) {
   EXPECT_EQ(boxes[2].caption, "Erreur appel script SetOutputAllBuf");
   EXPECT_NE(boxes[2].text.find("buffered"), std::string::npos);
   // Every path released the lock once.
+  EXPECT_FALSE(script::LuaMutex()->owned_by_caller());
+}
+
+// A recorded hook that the script removed later is still called, and
+// fails as a protected call of nil does; the command keeps its value.
+TEST_F(HookTest, ARecordedHookTheScriptRemovedShowsTheNilCallBox) {
+  ASSERT_EQ(run_main("SetOutputAll = nil GetInput = nil WriteParameter = nil"), "");
+  const hooks::HookResult results[] = {hook_host().set_output_all(5, false), hook_host().set_output_all(5, true),
+                                       hook_host().get_input(1, 1), hook_host().write_parameter(9, 1)};
+  for (const hooks::HookResult& r : results) {
+    EXPECT_EQ(r.outcome, HookOutcome::kRan);
+    EXPECT_EQ(r.replacement(), std::nullopt);
+  }
+  EXPECT_EQ(box_texts(), (std::vector<std::string>{
+                             "Erreur appel script SetOutputAll | attempt to call a nil value",
+                             "Erreur appel script SetOutputAllBuf | attempt to call a nil value",
+                             "Error | attempt to call a nil value",
+                             "Error | attempt to call a nil value",
+                         }));
   EXPECT_FALSE(script::LuaMutex()->owned_by_caller());
 }
 

@@ -1,6 +1,10 @@
 // The two script-timer threads: calls only while connected, the lock and
 // InTimerCall of timer 1, timer 2 ending for good after a failed call, and
 // the stop within the shared budget of the unload.
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "crvn2/events.h"
 #include "script/script_timers.h"
 #include "script_fixture.h"
@@ -95,8 +99,12 @@ TEST_F(ScriptTimerTest, BoardCallsOfTheTimerScriptAloneDoNotCallHooks) {
 }
 
 TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
-  // The timer call runs until the host hands over torch-down parameter 2.
-  write_timer("function CRVNScriptTimer() SetStatus('in the call') while CRVN_GetZParams(2) == 0 do end end\n");
+  // The timer call blocks outside the script until the test writes a line
+  // into a pipe: nothing inside the interpreter can end it.
+  const std::string fifo = dir_.file("release");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  write_timer("function CRVNScriptTimer() SetStatus('in the call') local f = io.open('" + fifo +
+              "') f:read('*l') f:close() end\n");
   Connected.store(1);
   load(1);
   ASSERT_TRUE(eventually([] { return script::ScriptStatusText() == "in the call"; }));
@@ -106,9 +114,47 @@ TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   EXPECT_EQ(polls, 0);
   EXPECT_TRUE(script::ScriptTimer2Running());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-  _CRVN_SetTorchDownParams(0, 0, 1, 0, 0, 0, 0, 0, 0, 0);
+  std::ofstream(fifo) << "go\n";
   // Its stop flag still stands: the thread ends after its call.
   EXPECT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));
+}
+
+// A timer function that never returns by itself: the stop breaks it off
+// within the budget, in both states, and no box is shown for it.
+TEST_F(ScriptTimerTest, AStopEndsATimerCallThatNeverReturnsWithinTheBudget) {
+  write_main("function CRVNScriptTimer() SetStatus('timer 1') while true do end end\n");
+  write_timer("function CRVNScriptTimer() while CRVN_GetZParams(2) == 0 do end end\n");
+  Connected.store(1);
+  load(1);
+  ASSERT_TRUE(eventually([] { return script::ScriptStatusText() == "timer 1"; }));
+  int polls = 50;
+  script::StopScriptTimers(polls);
+  EXPECT_GT(polls, 0);
+  EXPECT_FALSE(script::ScriptTimer1Running());
+  EXPECT_FALSE(script::ScriptTimer2Running());
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+  EXPECT_FALSE(InTimerCall.load());
+  // The lock that timer 1 held is free again.
+  EXPECT_EQ(run_main("return 1"), "1");
+}
+
+// A timer function the script removed is called all the same and fails as
+// a protected call of nil does: timer 1 shows its box and goes on, timer 2
+// shows its box and ends.
+TEST_F(ScriptTimerTest, ATimerFunctionTheScriptRemovedShowsTheNilCallBox) {
+  write_main("function CRVNScriptTimer() CRVNScriptTimer = nil end\n");
+  write_timer("function CRVNScriptTimer() CRVNScriptTimer = nil end\n");
+  Connected.store(1);
+  load(1);
+  EXPECT_TRUE(eventually([] { return !script::ScriptTimer2Running(); }));
+  EXPECT_TRUE(eventually([&] { return ui_.boxes().size() >= 3; }));
+  EXPECT_TRUE(script::ScriptTimer1Running());
+  std::vector<std::string> boxes = box_texts();
+  std::sort(boxes.begin(), boxes.end());
+  ASSERT_GE(boxes.size(), 3u);
+  EXPECT_EQ(boxes[0], "CRVNDLLScriptTimer Error | attempt to call a nil value");
+  for (size_t i = 1; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], "CRVNScriptTimer Error | attempt to call a nil value");
+  EXPECT_EQ(std::count(boxes.begin(), boxes.end(), boxes[0]), 1);
 }
 
 }  // namespace

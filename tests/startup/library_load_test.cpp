@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,53 @@ TEST(LibraryLoad, HostThatExitsWithoutDlcloseStillUnloadsWithItsObjectsAlive) {
   const std::string text = read_all(trace);
   const std::string last = " Disconnect\n";
   EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
+  fs::remove(settings);
+  fs::remove(trace);
+}
+
+// A host that unloads the library while a script timer runs a loop that
+// never ends by itself: the unload breaks the call off within its budget,
+// so nothing of the library runs once it is unmapped and the host lives on
+// (it loads and unloads the library once more to show it).
+TEST(LibraryLoad, UnloadWhileAScriptTimerNeverReturnsLeavesTheHostAlive) {
+  const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const auto [so, settings, trace] = library_paths(bin);
+  crvn::testing::TempDir devices;
+  const std::string in_call = devices.file("in-call");
+  ASSERT_EQ(::mkfifo(in_call.c_str(), 0600), 0);
+  const std::string timer_script = own_folder() + "CRVN2DLLScriptTimer.lua";
+  // The timer says it is in its call through the pipe, then spins.
+  std::ofstream(timer_script) << "function CRVNScriptTimer()\n"
+                                 "  local f = io.open('" << in_call << "', 'w') f:write('in\\n') f:close()\n"
+                                 "  while true do end\n"
+                                 "end\n";
+  std::ofstream(settings) << "[DllControl]\nScriptTimerPeriod=5\n";
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setenv("CRVN2_DEVICE_DIR", devices.path().c_str(), 1);
+    new emu::Board(devices.path(), "board0", new emu::BoardModel);  // lives until the process ends
+    for (int round = 0; round < 2; ++round) {
+      void* lib = dlopen(so.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (lib == nullptr) _exit(10);
+      using Connect = int32_t (*)(int32_t);
+      auto connect = reinterpret_cast<Connect>(dlsym(lib, "_CRVN_Connect"));
+      if (connect == nullptr || connect(0) != 1) _exit(11);
+      std::ifstream pipe(in_call);  // returns once the timer has written
+      std::string line;
+      if (!std::getline(pipe, line)) _exit(12);
+      if (dlclose(lib) != 0) _exit(13);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << "the host died after the unload, signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+  fs::remove(timer_script);
   fs::remove(settings);
   fs::remove(trace);
 }
