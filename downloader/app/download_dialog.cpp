@@ -351,7 +351,15 @@ void CDownloaderDlg::EndWith(int code) {
 
 void CDownloaderDlg::OnEndSession(bool ending) {
   if (!ending || ended_) return;
-  if (handle_ > 0 && services_.http->Check(handle_, 50) == WsStatusRequestRunning) services_.http->Cancel(handle_);
+  if (handle_ > 0) {
+    // The transfer may have ended, or gone on, since the last poll: the
+    // report takes its end state and figures as they are now.
+    int32_t result = services_.http->Check(handle_, 50);
+    if (result == WsStatusRequestRunning) services_.http->Cancel(handle_);
+    if (result == WsStatusRequestIdle && state_ == Downloading) result = submit_error_;
+    UpdateProgress();
+    if (state_ == Downloading && (result == 0 || result == WsStatusComplete)) SetState(Complete);
+  }
   CTrayIcon::Delete();
   if (report_ != nullptr) {
     report_->SetCanceled(state_ == Complete ? 0 : 1);

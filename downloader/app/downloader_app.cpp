@@ -13,11 +13,10 @@ namespace downloader {
 namespace {
 
 // Opens the file for reading and writing, creating it when missing and
-// emptying it when truncate is set; true when it opened.
+// emptying it when truncate is set; true when it opened. A file that
+// another copy of the program is writing does not open (its lock).
 bool OpenTarget(const std::string& path, bool truncate) {
-  int flags = O_RDWR | O_CREAT | O_CLOEXEC;
-  if (truncate) flags |= O_TRUNC;
-  const int fd = ::open(path.c_str(), flags, 0644);
+  const int fd = OpenExclusiveForWriting(path, O_RDWR, truncate);
   if (fd < 0) return false;
   ::close(fd);
   return true;

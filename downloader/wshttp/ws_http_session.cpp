@@ -172,6 +172,7 @@ void WsHttpSession::Submit(const WsString& url, WsString& response) {
     OpenConnection(host, port);
     const uint32_t flags = IsHttps(url) ? kInetFlagSecure : 0;
     LibraryLog("\t[Submit]: Sending the request...");
+    AskForHeldBytesAtOnce();
     SendWithAuthentication(path, flags);
     LibraryLog("\t[Submit]: Getting total data size...");
     const bool present = GetTotalDataSize();
@@ -183,6 +184,12 @@ void WsHttpSession::Submit(const WsString& url, WsString& response) {
     if (!answerWithoutBody_) CheckContentType();
     ReadBody(response);
     const bool aborted = IsAborted();
+    // Written into a file that was deleted or replaced meanwhile: nothing
+    // of it is at the target path, so the download is not complete.
+    if (!aborted && streamToFile && !TargetIsTheFileWritten()) {
+      ReportError("The target file was deleted or replaced during the download.");
+      throw WsErrorTargetFile;
+    }
     if (!aborted && streamToFile) response = targetPath;
     SetStatus(WsStatusComplete);
     Close(aborted ? WsStatusSessionClosed : WsStatusComplete);

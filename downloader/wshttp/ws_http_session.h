@@ -95,7 +95,14 @@ class WsHttpSession {
   // 407 throws WsErrorProxyAuthentication.
   void SendWithAuthentication(const WsString& path, uint32_t flags);
   // Target file and resume (body file).
+  // At a run's first request: bytes held in the target whose validator is
+  // stored are counted at once, so that request carries Range and If-Range.
+  void AskForHeldBytesAtOnce();
   void OpenTargetFile();
+  void CutFileToCount();
+  // The open target is still the file at targetPath (not deleted, not
+  // replaced by another file).
+  bool TargetIsTheFileWritten() const;
   void StartFileOver(uint64_t total);
   void PlaceAnswer(const WsString& path, uint32_t flags, bool present);
   void ReadBody(WsString& response);

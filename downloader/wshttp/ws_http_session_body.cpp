@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/http_headers.h"
 #include "wshttp/ws_files.h"
 #include "wshttp/ws_http_session.h"
 #include "wshttp/ws_http_support.h"
@@ -20,16 +21,32 @@ using namespace dl::platform;
 
 namespace {
 
-int OpenForAppend(const WsString& path) {
-  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-}
+// The target, locked against a second writer while it is open.
+int OpenForAppend(const WsString& path) { return OpenExclusiveForWriting(path, O_WRONLY | O_APPEND, false); }
 
 }  // namespace
+
+void WsHttpSession::AskForHeldBytesAtOnce() {
+  if (!streamToFile) return;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    if (progress.bytesReceived > 0) return;  // within a run the count asks already
+  }
+  struct stat info;
+  if (::stat(targetPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return;
+  const WsString stored = validator_.empty() ? StoredResumeValidator(targetPath) : validator_;
+  if (stored.empty()) return;
+  validator_ = stored;
+  SetBytesReceived(static_cast<uint64_t>(info.st_size));
+}
 
 void WsHttpSession::OpenTargetFile() {
   LibraryLog("\t[Submit]: Streaming to file enabled.  Creating file...");
   fileHandle = OpenForAppend(targetPath);
-  if (fileHandle < 0) throw WsErrorTargetFile;
+  if (fileHandle < 0) {
+    if (errno == EWOULDBLOCK) ReportError("The target file is being written by another program.");
+    throw WsErrorTargetFile;
+  }
   struct stat info;
   if (::fstat(fileHandle, &info) == 0) {
     const uint64_t size = static_cast<uint64_t>(info.st_size);
@@ -47,13 +64,11 @@ void WsHttpSession::AdoptValidator(const WsString& validator) {
 
 // Empties the target file and counts nothing held; the answer's body then
 // starts the file, and total is its size (0: unknown).
+// Emptied in place: the file stays open and locked, so no other writer
+// can take it between a removal and a new open.
 void WsHttpSession::StartFileOver(uint64_t total) {
-  if (fileHandle >= 0) ::close(fileHandle);
-  fileHandle = -1;
-  RemoveFile(targetPath);
-  fileHandle = OpenForAppend(targetPath);
-  if (fileHandle < 0) {
-    ReportError("Could not create the target file again: " + WsString(std::strerror(errno)));
+  if (fileHandle < 0 || ::ftruncate(fileHandle, 0) != 0) {
+    ReportError("Could not empty the target file: " + WsString(std::strerror(errno)));
     throw WsErrorTargetFile;
   }
   std::lock_guard<std::mutex> lock(progressMutex_);
@@ -117,7 +132,22 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
           continue;
       }
     }
-    if (answerStatus_ != 200) throw WsErrorHttpStatus;  // a 206 nobody asked for
+    if (answerStatus_ == 206) {
+      // A server that answers every request with 206: its body is the file
+      // from byte 0 only when its Content-Range starts there.
+      WsString text;
+      dl::platform::ContentRange range;
+      if (!QueryHeaderText("Content-Range", text) || !dl::platform::parse_content_range(text, &range) ||
+          !range.has_range || range.first != 0)
+        throw WsErrorHttpStatus;
+      if (range.has_complete) {
+        total = range.complete;
+        SetTotalSize(total);
+        present = true;
+      }
+    } else if (answerStatus_ != 200) {
+      throw WsErrorHttpStatus;
+    }
     if (held == 0) {
       KeepValidatorOfAnswer();
       return;
@@ -153,6 +183,26 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
   throw WsErrorHttpStatus;
 }
 
+// After a failed or partial write: the file holds exactly the bytes
+// counted, so the next attempt's range starts where the file ends.
+void WsHttpSession::CutFileToCount() {
+  uint64_t counted;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    counted = progress.bytesReceived;
+  }
+  if (::ftruncate(fileHandle, static_cast<off_t>(counted)) != 0)
+    ReportError("Could not cut the target file back: " + WsString(std::strerror(errno)));
+}
+
+bool WsHttpSession::TargetIsTheFileWritten() const {
+  struct stat open_file;
+  struct stat at_path;
+  return fileHandle >= 0 && ::fstat(fileHandle, &open_file) == 0 && open_file.st_nlink > 0 &&
+         ::stat(targetPath.c_str(), &at_path) == 0 && open_file.st_dev == at_path.st_dev &&
+         open_file.st_ino == at_path.st_ino;
+}
+
 void WsHttpSession::ReadBody(WsString& response) {
   WsReadPhase phase;
   uint64_t held;
@@ -180,6 +230,7 @@ void WsHttpSession::ReadBody(WsString& response) {
     if (streamToFile) {
       if (!WriteBuffer(fileHandle, buffer_.data(), n)) {
         ReportError("Failed to write the target file: " + WsString(std::strerror(errno)));
+        CutFileToCount();
         throw WsErrorTargetFile;
       }
     } else {

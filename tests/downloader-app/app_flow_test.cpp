@@ -5,7 +5,10 @@
 // once per run that reached the dialog.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -185,6 +188,25 @@ TEST_F(AppFlowTest, UnusableChoiceShowsTheMessageAndAsksAgain) {
   EXPECT_EQ(ui_.messages[0].icon, MessageIcon::kNone);
   EXPECT_EQ(ui_.save_as.size(), 2u);
   EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
+}
+
+// Another copy of the program is writing the stored target: this copy
+// asks for a new one, refuses that same file when it is chosen again, and
+// never touches it.
+TEST_F(AppFlowTest, ATargetAnotherCopyIsWritingIsNeverUsed) {
+  const std::string busy = WriteFile("busy.bin", "12345");
+  const int other = ::open(busy.c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX));
+  WriteDownloadLocation(kExecutable, busy);
+  ui_.choices = {busy, dir_.file("other.bin")};
+  Run();
+  EXPECT_EQ(ui_.save_as.size(), 2u);
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, LoadResourceString(kStrTargetFileError));
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("other.bin")});
+  EXPECT_EQ(Content(busy), "12345");
+  ::close(other);
 }
 
 TEST_F(AppFlowTest, EarlyEndsWriteNothingAndSendNoReport) {

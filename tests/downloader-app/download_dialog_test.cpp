@@ -395,6 +395,25 @@ TEST_F(DialogTest, EndOfSessionPersistsAndMarksCanceledUnlessComplete) {
   }
 }
 
+// The file became whole after the last poll: the report built at the end
+// of the session says so, with the last figures.
+TEST_F(DialogTest, EndOfSessionReadsTheEndStateAndFiguresOnceMore) {
+  DialogFixture f;
+  f.http.total_size = 1000;
+  f.http.received_bytes = 400;
+  f.dialog.OnInitDialog();
+  f.timers.Advance(1000);
+  ASSERT_EQ(f.report.data_received, 400u);
+  f.http.received_bytes = 1000;
+  f.http.EndTransferWith(0);
+  f.dialog.OnEndSession(true);
+  EXPECT_EQ(f.view.end_codes, std::vector<int>{kEndSession});
+  EXPECT_EQ(f.report.canceled, 0);
+  EXPECT_EQ(f.report.data_received, 1000u);
+  EXPECT_EQ(f.report.file_size, 1000u);
+  EXPECT_EQ(f.http.cancels, 0);
+}
+
 TEST_F(DialogTest, EndOfSessionWhileAMessageIsOpenEndsOnce) {
   DialogFixture f;
   f.dialog.OnInitDialog();

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@ struct FakeAnswer {
   std::string body;
   uint32_t send_error = 0;        // send() fails with it
   uint32_t read_error = 0;        // the read after the body fails with it (0: clean end)
+  std::function<void()> at_end;   // runs once when the body has been read
 };
 
 class FakeTransport : public dl::platform::HttpTransport {
@@ -90,6 +92,7 @@ class Request : public HttpTransportRequest {
     std::memcpy(buffer, answer_.body.data() + offset_, n);
     offset_ += n;
     *read = static_cast<uint32_t>(n);
+    if (n == 0 && answer_.at_end) std::exchange(answer_.at_end, nullptr)();
     if (n == 0 && answer_.read_error) {
       set_inet_last_error(answer_.read_error);
       return false;

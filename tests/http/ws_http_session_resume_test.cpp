@@ -3,6 +3,12 @@
 // the failure that the next attempt resumes from.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 
 #include "http_test_server.h"
@@ -120,8 +126,11 @@ TEST_F(ResumeTest, AfterARestartTheStoredValidatorJudgesTheHeldBytes) {
       EXPECT_EQ(1u, requests.size());  // the first answer was the new file, whole
       EXPECT_EQ("\"v2\"", next.GetResumeValidator());
     } else {
-      EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests.back().header("Range"));
-      EXPECT_EQ("\"v1\"", requests.back().header("If-Range"));
+      // The validator of the held bytes is stored: the first request asks
+      // for the rest at once, nothing is fetched twice.
+      EXPECT_EQ(1u, requests.size());
+      EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
+      EXPECT_EQ("\"v1\"", requests[0].header("If-Range"));
     }
   }
 }
@@ -256,6 +265,73 @@ TEST_F(ResumeTest, TargetFileFailuresAreReported) {
   session_.SetStreamToFile(true, "/dev/full");  // every write fails
   EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
   EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+}
+
+// Another copy of the program is writing the target: this one does not
+// open it, and not a byte of it changes.
+TEST_F(ResumeTest, ATargetAnotherWriterHoldsIsNotTouched) {
+  hold(1000);
+  const int other = ::open(target().c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(0, ::flock(other, LOCK_EX));
+  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == pattern_payload(1000));
+  ::close(other);
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+}
+
+// A write that fails part way (the file-size limit cuts it short): the
+// file is cut back to the bytes counted, so the next attempt's range
+// continues it exactly.
+TEST_F(ResumeTest, AFailedWriteLeavesTheFileAtTheBytesCounted) {
+  struct rlimit old_limit;
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_FSIZE, &old_limit));
+  struct rlimit small = old_limit;
+  small.rlim_cur = 20000;
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_FSIZE, &small));
+  const int32_t failed = submit(session_, url());
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_EQ(WsErrorTargetFile, failed);
+  const uint64_t counted = progress_of(session_).bytesReceived;
+  EXPECT_LE(counted, 20000u);
+  EXPECT_EQ(counted, std::filesystem::file_size(target()));
+  server_.clear_requests();
+  ASSERT_EQ(0, submit(session_, url()));
+  EXPECT_TRUE(read_file(target()) == payload());
+  ASSERT_FALSE(server_.requests().empty());
+  EXPECT_EQ("bytes=" + std::to_string(counted) + "-", server_.requests()[0].header("Range"));
+}
+
+// A server that answers 206 to a request without a range: a body from byte
+// 0 is the file, one from elsewhere is refused.
+TEST_F(ResumeTest, A206ToAnUnrangedRequestIsTheFileOnlyFromByteZero) {
+  struct Row {
+    const char* content_range;
+    int32_t expected;
+  } rows[] = {
+      {"bytes 0-49999/50000", 0},
+      {"bytes 100-49999/50000", WsErrorHttpStatus},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.content_range);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    Scenario always206;
+    always206.status = 206;
+    always206.ranges = false;
+    always206.pattern_size = 50000;
+    always206.headers = {{"Content-Range", r.content_range}};
+    server_.set_scenario("/f", always206);
+    EXPECT_EQ(r.expected, submit(session, server_.url("/f")));
+    if (r.expected == 0) {
+      EXPECT_TRUE(read_file(target()) == pattern_payload(50000));
+      EXPECT_EQ(50000u, progress_of(session).totalSize);
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "fake_transport.h"
 #include "http_test_server.h"
@@ -335,6 +337,33 @@ TEST_F(ScriptedSessionTest, ReceivingTimeAddsUpOverEverySubmit) {
   ASSERT_EQ(0, submit(session_, "http://h/f"));  // the count goes on from the held bytes
   EXPECT_EQ(600u, progress_of(session_).elapsedMs);
   EXPECT_EQ(80000u, progress_of(session_).bytesReceived);
+}
+
+// The target deleted, or replaced by another file, while the body arrives:
+// what was written is not at the target path, so the transfer is not
+// complete but a target-file error.
+TEST_F(ScriptedSessionTest, ATargetDeletedOrReplacedDuringTheDownloadIsATargetFileError) {
+  const std::string path = target();
+  const std::function<void()> changes[] = {
+      [path] { std::filesystem::remove(path); },
+      [path] {
+        std::filesystem::remove(path);
+        std::ofstream(path) << "another file";
+      },
+  };
+  for (const auto& change : changes) {
+    std::filesystem::remove(path);
+    WsHttpSession session;
+    session.SetTransport(&fake_);
+    session.SetStreamToFile(true, path);
+    FakeAnswer answer;
+    answer.headers.emplace_back("Content-Length", "5");
+    answer.body = "12345";
+    answer.at_end = change;
+    fake_.script = {answer};
+    EXPECT_EQ(WsErrorTargetFile, submit(session, "http://h/f"));
+    EXPECT_NE(WsStatusComplete, progress_of(session).sessionStatus);
+  }
 }
 
 }  // namespace
