@@ -2,10 +2,15 @@
 // _CRVN_GetBoardStatus through the whole command layer against the raw
 // _MPUSBWrite + _MPUSBRead of the same bytes on the same pipes, and a
 // simulated board call with the trace off against an empty function call.
-// Prints the ratios measured in this one run.
+// Both sides alternate in many short blocks, so that a drift of the machine
+// hits both alike; each block gives one ratio, and the run prints their
+// median with the spread between the first and the third quartile.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
@@ -22,6 +27,46 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Median and quartiles of the block ratios, and the 95 % interval of the
+// median (the order statistics n/2 -+ 1.96 sqrt(n)/2): how far the median
+// of another run of the same build may lie.
+struct Spread {
+  double median, low, high, median_low, median_high;
+};
+
+Spread spread_of(std::vector<double> ratios) {
+  std::sort(ratios.begin(), ratios.end());
+  const double n = static_cast<double>(ratios.size());
+  auto rank = [&](double r) { return ratios[static_cast<size_t>(std::clamp(r, 0.0, n - 1))]; };
+  const double half_width = 1.96 * std::sqrt(n) / 2;
+  return {rank(n / 2), rank(n / 4), rank(3 * n / 4), rank(n / 2 - half_width), rank(n / 2 + half_width)};
+}
+
+// Runs blocks of per_block calls of a then of b (the order swapped every
+// block) and returns the ratio a/b of each block; false when a call failed.
+template <typename A, typename B>
+bool alternate(int blocks, int per_block, A a, B b, std::vector<double>* ratios, double* a_s, double* b_s) {
+  for (int k = 0; k < blocks; ++k) {
+    double ta = 0, tb = 0;
+    for (int side = 0; side < 2; ++side) {
+      const bool first_a = (k % 2 == 0) == (side == 0);
+      const auto t = Clock::now();
+      for (int i = 0; i < per_block; ++i)
+        if (!(first_a ? a() : b())) return false;
+      (first_a ? ta : tb) = seconds_since(t);
+    }
+    ratios->push_back(ta / tb);
+    *a_s += ta;
+    *b_s += tb;
+  }
+  return true;
+}
+
+void print_spread(const char* what, const Spread& s) {
+  std::printf("%s: median %.3f (95%% interval %.3f .. %.3f; blocks' quartiles %.3f .. %.3f)\n", what, s.median,
+              s.median_low, s.median_high, s.low, s.high);
+}
 
 // One raw round trip of the status query: the bytes the library sends and
 // the reply it reads, with nothing around them.
@@ -59,38 +104,30 @@ int main() {
     return 1;
   }
 
-  // Alternate rounds of both kinds so drifts of the machine hit both alike.
-  constexpr int kRounds = 10, kPerRound = 300;
+  constexpr int kBlocks = 1000, kPerBlock = 25;
+  std::vector<double> ratios;
   double lib_s = 0, raw_s = 0;
-  for (int r = 0; r < kRounds; ++r) {
-    auto t = Clock::now();
-    for (int i = 0; i < kPerRound; ++i)
-      if (!library_round_trip()) return 1;
-    lib_s += seconds_since(t);
-    t = Clock::now();
-    for (int i = 0; i < kPerRound; ++i)
-      if (!raw_round_trip()) return 1;
-    raw_s += seconds_since(t);
-  }
-  const double total = double(kRounds) * kPerRound;
+  if (!alternate(kBlocks, kPerBlock, library_round_trip, raw_round_trip, &ratios, &lib_s, &raw_s)) return 1;
+  const double total = double(kBlocks) * kPerBlock;
   std::printf("status round trips: library %.0f/s, raw write+read %.0f/s\n", total / lib_s, total / raw_s);
-  std::printf("library time / raw time: %.3f (the library adds %.1f%%)\n", lib_s / raw_s,
-              (lib_s / raw_s - 1.0) * 100.0);
+  print_spread("library time / raw time, per block", spread_of(ratios));
   _CRVN_Disconnect();
 
   // A simulated call with the trace off against an empty function.
   _CRVN_SetSimulationMode(1);
   int32_t (*volatile sim_call)(int32_t, int32_t) = &_CRVN_SetOutput;
   int32_t (*volatile bare_call)(int32_t, int32_t) = &empty_call;
-  constexpr int kCalls = 2000000;
   int32_t sink = 0;
-  auto t = Clock::now();
-  for (int i = 0; i < kCalls; ++i) sink += sim_call(1, i & 1);
-  const double sim_s = seconds_since(t);
-  t = Clock::now();
-  for (int i = 0; i < kCalls; ++i) sink += bare_call(1, i & 1);
-  const double bare_s = seconds_since(t);
-  std::printf("simulated _CRVN_SetOutput, trace off: %.1f ns/call; empty function: %.1f ns/call; ratio %.2f\n",
-              sim_s / kCalls * 1e9, bare_s / kCalls * 1e9, sim_s / bare_s);
-  return sink == 3 * kCalls ? 2 : 0;
+  int i = 0;
+  auto sim = [&] { return (sink += sim_call(1, ++i & 1)) != 0; };
+  auto bare = [&] { return (sink += bare_call(1, ++i & 1)) != 0; };
+  constexpr int kCallBlocks = 400, kCallsPerBlock = 5000;
+  std::vector<double> call_ratios;
+  double sim_s = 0, bare_s = 0;
+  alternate(kCallBlocks, kCallsPerBlock, sim, bare, &call_ratios, &sim_s, &bare_s);
+  const double calls = double(kCallBlocks) * kCallsPerBlock;
+  std::printf("simulated _CRVN_SetOutput, trace off: %.1f ns/call; empty function: %.1f ns/call\n",
+              sim_s / calls * 1e9, bare_s / calls * 1e9);
+  print_spread("simulated call / empty call, per block", spread_of(call_ratios));
+  return sink == 3 ? 2 : 0;
 }

@@ -273,7 +273,9 @@ bool CurlRequest::read(void* buffer, uint32_t size, uint32_t* read) {
       body_.clear();
       body_head_ = 0;
     }
-    if (paused_ && body_size() < kBodyBufferLimit) {
+    // Resumed only once a whole receive buffer fits again: resuming sooner
+    // would have the next delivery pause the transfer again at once.
+    if (paused_ && body_size() + kReceiveBufferBytes <= kBodyBufferLimit) {
       paused_ = false;
       curl_easy_pause(easy_, CURLPAUSE_CONT);  // may deliver held data at once
     }
