@@ -125,7 +125,6 @@ class UiThread {
   std::thread::id ui_id_;
   bool have_ui_ = false;
   bool manual_ = false;
-  bool stopping_ = false;
   bool stopped_ = false;
   bool quit_ = false;
   bool exited_ = false;

@@ -50,6 +50,19 @@ TEST(WriteRam, ADefinitionWithoutValueStopsTheSend) {
   }
 }
 
+// Each definition's value names the next one twice, so every replacement
+// doubles the uses: without a bound the copy grows to 2^40 names.
+TEST(WriteRam, ConstantsThatDoubleEachOtherStopTheSend) {
+  std::vector<std::string> lines = {"print A"};
+  for (size_t i = 0; i < 40; ++i) {
+    const std::string next = "A" + std::string(i + 1, 'x');
+    lines.push_back("const A" + std::string(i, 'x') + " = " + next + "+" + next);
+  }
+  const PreprocessResult p = PreprocessConstants(lines);
+  EXPECT_FALSE(p.ok);
+  EXPECT_TRUE(p.too_large);
+}
+
 TEST(WriteRam, AProgramLongerThan64KiBIsSentWhole) {
   std::vector<std::string> lines(3000, std::string(40, 'p'));
   const std::string message = BuildProgramMessage(lines);

@@ -25,6 +25,7 @@ constexpr char kFileCaption[] = "Corvane Basic Controller ";
 constexpr char kEmptyRam[] = "RAM is empty. No program to load.";
 constexpr char kNoAnswer[] = "The Corvane board did not answer. The editor is unchanged.";
 constexpr char kNoValue[] = "Constant without value, nothing was sent:\n";
+constexpr char kTooLarge[] = "The constants make the program too large, nothing was sent.";
 
 const Font kCodeFont{"Courier New", 10};
 const Color kSkyBlue = Rgb(0xA6, 0xCA, 0xF0);
@@ -311,7 +312,7 @@ void TBasicDlg::BitBtnSendToRAMClick() {
   AdvMemo3->SetLines(AdvMemo1->Lines());
   const PreprocessResult p = PreprocessConstants(AdvMemo3->Lines());
   if (!p.ok) {
-    message(kNoValue + p.bad_line, "Error", platform::kMbIconError);
+    message(p.too_large ? std::string(kTooLarge) : kNoValue + p.bad_line, "Error", platform::kMbIconError);
     return;
   }
   AdvMemo3->SetLines(p.lines);

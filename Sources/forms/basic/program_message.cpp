@@ -50,11 +50,13 @@ std::optional<Definition> definition_in(const std::string& line) {
   return d;
 }
 
-// Replaces every whole-word use of name in line by value.
-void replace_word(std::string& line, const std::string& name, const std::string& value) {
-  if (name.empty()) return;
+// Replaces every whole-word use of name in line by value. False, with the
+// line left part-way, once the line would pass limit bytes.
+bool replace_word(std::string& line, const std::string& name, const std::string& value, size_t limit) {
+  if (name.empty()) return true;
   size_t at = line.find(name);
   while (at != std::string::npos) {
+    if (line.size() - name.size() + value.size() > limit) return false;
     const size_t end = at + name.size();
     const bool whole = (at == 0 || !is_word_char(line[at - 1])) && (end == line.size() || !is_word_char(line[end]));
     if (whole) {
@@ -64,6 +66,7 @@ void replace_word(std::string& line, const std::string& name, const std::string&
       at = line.find(name, at + 1);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -82,7 +85,16 @@ PreprocessResult PreprocessConstants(std::vector<std::string> lines) {
       return r;
     }
     lines.erase(lines.begin() + long(i));
-    for (std::string& line : lines) replace_word(line, d->name, d->value);
+    size_t total = 0;
+    for (std::string& line : lines) {
+      const size_t room = total < kMaxProcessedProgramBytes ? kMaxProcessedProgramBytes - total : 0;
+      if (!replace_word(line, d->name, d->value, room)) {
+        r.ok = false;
+        r.too_large = true;
+        return r;
+      }
+      total += line.size();
+    }
     i = 0;  // a replacement may have made a definition above: scan again
   }
   r.lines = std::move(lines);

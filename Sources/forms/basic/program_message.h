@@ -13,10 +13,16 @@
 
 namespace crvn::forms::basic {
 
+// Definitions may use each other, so replacements can make the program grow
+// without end (each value holding its name twice doubles it). The processed
+// copy may hold at most this many bytes; a board's program is far smaller.
+constexpr size_t kMaxProcessedProgramBytes = size_t{1} << 20;
+
 struct PreprocessResult {
   bool ok = true;
   std::vector<std::string> lines;  // the processed copy (when ok)
-  std::string bad_line;            // the definition without a value (when not ok)
+  std::string bad_line;            // the definition without a value (when not ok and not too_large)
+  bool too_large = false;          // the copy outgrew kMaxProcessedProgramBytes (not ok)
 };
 
 PreprocessResult PreprocessConstants(std::vector<std::string> lines);
