@@ -5,15 +5,6 @@
 
 namespace crvn::forms {
 
-namespace {
-template <class T>
-void set_and_notify(Control& c, T& field, const T& value, Change what) {
-  if (field == value) return;
-  field = value;
-  c.changed(what);
-}
-}  // namespace
-
 Label::Label(std::string name, std::string caption) : Control(ControlKind::Label, std::move(name)) {
   SetCaption(caption);
 }

@@ -256,4 +256,13 @@ class Control {
   PopupMenu* popup_ = nullptr;
 };
 
+// Stores value into one of c's fields and tells c's observer, only when it
+// differs (the setters of every control kind).
+template <class T>
+void set_and_notify(Control& c, T& field, const T& value, Change what) {
+  if (field == value) return;
+  field = value;
+  c.changed(what);
+}
+
 }  // namespace crvn::forms

@@ -10,12 +10,6 @@ namespace crvn::forms {
 namespace {
 int clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-template <class T>
-void set_and_notify(Control& c, T& field, const T& value, Change what) {
-  if (field == value) return;
-  field = value;
-  c.changed(what);
-}
 }  // namespace
 
 UpDown::UpDown(std::string name) : Control(ControlKind::UpDown, std::move(name)) {}
