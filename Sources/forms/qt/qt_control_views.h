@@ -48,8 +48,12 @@ class ControlView : public QObject {
 };
 
 std::unique_ptr<ControlView> make_view(FormView& form, Control& control, QWidget* parent);
-// Grid, memo and bar views (qt_data_views.cpp).
-std::unique_ptr<ControlView> make_data_view(FormView& form, Control& control, QWidget* parent);
+// The views of each family of kinds (null: not one of the family's kinds).
+std::unique_ptr<ControlView> make_basic_view(FormView& form, Control& control, QWidget* parent);
+std::unique_ptr<ControlView> make_edit_view(FormView& form, Control& control, QWidget* parent);
+std::unique_ptr<ControlView> make_range_view(FormView& form, Control& control, QWidget* parent);
+std::unique_ptr<ControlView> make_grid_view(FormView& form, Control& control, QWidget* parent);
+std::unique_ptr<ControlView> make_memo_view(FormView& form, Control& control, QWidget* parent);
 // Shows the popup menu at the pointer and reports the chosen item.
 void show_popup(QWidget& owner, PopupMenu& menu);
 

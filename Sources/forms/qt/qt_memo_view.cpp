@@ -1,158 +1,23 @@
-// The views of the controls that hold data: the string grid (a table whose
-// cells, sizes, colours, check boxes and hints come from the model), the
-// memos (the code memo coloured by the model's tokeniser, with completion
-// from its templates and its parameter hints as tool tips) and the
-// multi-level progress bar, drawn in its bands.
+// The views of the memos: the code memo coloured by the model's tokeniser,
+// with completion from its templates and its parameter hints as tool tips.
 #include <QAbstractItemView>
 #include <QCompleter>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStringListModel>
 #include <QSyntaxHighlighter>
-#include <QTableWidget>
 #include <QTextBlock>
 #include <QToolTip>
 
 #include "forms/controls/memo.h"
-#include "forms/controls/ranges.h"
-#include "forms/controls/string_grid.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
 
 namespace crvn::forms::qt {
 namespace {
-
-// ---- string grid ----
-
-class GridView : public ControlView {
- public:
-  GridView(FormView& f, StringGrid& g, QWidget* p) : ControlView(f, g, new QTableWidget(p)), grid_(g) {
-    auto* w = table();
-    w->horizontalHeader()->hide();
-    w->verticalHeader()->hide();
-    w->setSelectionMode(QAbstractItemView::SingleSelection);
-    w->viewport()->installEventFilter(this);
-    w->viewport()->setMouseTracking(true);
-    QObject::connect(w, &QTableWidget::cellClicked, this, [this](int r, int c) { grid_.UserClickCell(c, r); sync_current(); });
-    QObject::connect(w, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
-      grid_.UserDblClickCell(c, r);
-      sync_current();
-    });
-    QObject::connect(w, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { edited(item); });
-    QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                     [this](int v) { grid_.UserScroll(v + grid_.FixedRows(), grid_.LeftCol()); });
-    QObject::connect(w->horizontalHeader(), &QHeaderView::sectionResized, this,
-                     [this](int c, int, int width) { grid_.UserResizeColumn(c, width); });
-  }
-
-  void mirror(Change what) override {
-    ControlView::mirror(what);
-    if (what == Change::Selection || what == Change::Scroll) {
-      sync_current();
-      return;
-    }
-    if (what == Change::Bounds || what == Change::Visible || what == Change::Enabled || what == Change::Hint ||
-        what == Change::HintCancel || what == Change::Focus) {
-      if (what == Change::HintCancel) QToolTip::hideText();
-      return;
-    }
-    auto* w = table();
-    if (w->rowCount() != grid_.RowCount()) w->setRowCount(grid_.RowCount());
-    if (w->columnCount() != grid_.ColCount()) w->setColumnCount(grid_.ColCount());
-    // Narrow columns and low rows keep the sizes asked (the headers' own
-    // minimum would widen them).
-    w->horizontalHeader()->setMinimumSectionSize(1);
-    w->verticalHeader()->setMinimumSectionSize(1);
-    for (int c = 0; c < grid_.ColCount(); ++c) w->setColumnWidth(c, grid_.ColWidth(c));
-    for (int r = 0; r < grid_.RowCount(); ++r) w->setRowHeight(r, grid_.RowHeight(r));
-    w->setShowGrid(grid_.Options().lines);
-    w->setHorizontalScrollBarPolicy(grid_.Options().scroll_h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    w->setVerticalScrollBarPolicy(grid_.Options().scroll_v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    w->setEditTriggers(grid_.Options().editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                     QAbstractItemView::AnyKeyPressed
-                                               : QAbstractItemView::NoEditTriggers);
-    w->horizontalHeader()->setSectionResizeMode(grid_.Options().col_sizing ? QHeaderView::Interactive
-                                                                          : QHeaderView::Fixed);
-    if (grid_.FixedRows() > 0 || grid_.FixedCols() > 0) w->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    for (int r = 0; r < grid_.RowCount(); ++r) {
-      for (int c = 0; c < grid_.ColCount(); ++c) mirror_cell(c, r);
-    }
-    sync_current();
-  }
-
- private:
-  QTableWidget* table() const { return static_cast<QTableWidget*>(widget()); }
-
-  void mirror_cell(int c, int r) {
-    auto* w = table();
-    QTableWidgetItem* item = w->item(r, c);
-    if (item == nullptr) {
-      item = new QTableWidgetItem();
-      w->setItem(r, c, item);
-    }
-    const CellStyle s = grid_.CellStyleAt(c, r);
-    const bool fixed = c < grid_.FixedCols() || r < grid_.FixedRows();
-    item->setText(qtext(grid_.Cell(c, r)));
-    item->setBackground(qcolor(s.brush));
-    item->setForeground(qcolor(s.font.color));
-    item->setFont(qfont(s.font));
-    item->setTextAlignment(s.align == TextAlign::Right ? Qt::AlignRight | Qt::AlignVCenter
-                                                       : (s.align == TextAlign::Center ? Qt::AlignCenter
-                                                                                       : Qt::AlignLeft | Qt::AlignVCenter));
-    Qt::ItemFlags flags = Qt::ItemIsEnabled;
-    if (!fixed) flags |= Qt::ItemIsSelectable;
-    if (!fixed && grid_.Options().editing && grid_.EditorAt(c, r) != CellEditor::None &&
-        grid_.EditorAt(c, r) != CellEditor::Check)
-      flags |= Qt::ItemIsEditable;
-    if (grid_.HasCheckBox(c, r)) {
-      flags |= Qt::ItemIsUserCheckable;
-      item->setCheckState(grid_.CellChecked(c, r) ? Qt::Checked : Qt::Unchecked);
-    }
-    item->setFlags(flags);
-    item->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(c, r)) : QString());
-  }
-
-  void sync_current() {
-    const QSignalBlocker block(table());
-    table()->setCurrentCell(grid_.Row(), grid_.Col());
-    table()->verticalScrollBar()->setValue(grid_.TopRow() - grid_.FixedRows());
-  }
-
-  void edited(QTableWidgetItem* item) {
-    const int c = item->column(), r = item->row();
-    if (grid_.HasCheckBox(c, r) && (item->checkState() == Qt::Checked) != grid_.CellChecked(c, r)) {
-      grid_.UserToggleCheck(c, r);
-    } else if (utf8(item->text()) != grid_.Cell(c, r)) {
-      if (grid_.UserBeginEdit(c, r)) grid_.UserEndEdit(utf8(item->text()));
-    }
-    const QSignalBlocker block(table());
-    mirror_cell(c, r);  // what the model kept
-  }
-
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (o == table()->viewport() && e->type() == QEvent::MouseMove) {
-      // The pointer in the model's coordinates: the model's cell under it.
-      const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
-      const QModelIndex idx = table()->indexAt(p);
-      if (idx.isValid()) {
-        const Rect r = grid_.CellRect(idx.column(), idx.row());
-        const QRect q = table()->visualRect(idx);
-        grid_.UserMouseMove(0, r.left + (p.x() - q.left()), r.top + (p.y() - q.top()));
-        if (QTableWidgetItem* item = table()->item(idx.row(), idx.column())) {
-          item->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(idx.column(), idx.row())) : QString());
-        }
-      }
-      return false;
-    }
-    return ControlView::eventFilter(o, e);
-  }
-
-  StringGrid& grid_;
-};
 
 // ---- memos ----
 
@@ -390,72 +255,12 @@ class MemoView : public ControlView {
   Highlighter* highlighter_ = nullptr;
   QCompleter* completer_ = nullptr;
 };
-
-// ---- multi-level progress bar ----
-
-class LevelBarWidget : public QWidget {
- public:
-  LevelBarWidget(QWidget* parent, MultiLevelProgressBar& bar) : QWidget(parent), bar_(bar) {}
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    const QRect all = rect().adjusted(0, 0, -1, -1);
-    p.fillRect(all, Qt::white);
-    const int span = bar_.Max() - bar_.Min();
-    const double filled = span > 0 ? double(bar_.Position() - bar_.Min()) / span : 0.0;
-    const int fill_w = int(filled * all.width() + 0.5);
-    const auto& levels = bar_.Levels();
-    for (size_t i = 0; i < levels.size(); ++i) {
-      const int from = all.width() * levels[i].percent / 100;
-      const int to = i + 1 < levels.size() ? all.width() * levels[i + 1].percent / 100 : all.width();
-      const int end = std::min(to, fill_w);
-      if (end <= from) continue;
-      QLinearGradient g(0, 0, 0, all.height());
-      g.setColorAt(0, qcolor(levels[i].color));
-      g.setColorAt(1, qcolor(levels[i].color_to));
-      p.fillRect(QRect(all.left() + from, all.top(), end - from, all.height() + 1), g);
-    }
-    if (bar_.Steps() > 1) {
-      p.setPen(QColor(255, 255, 255, 90));
-      for (int s = 1; s < bar_.Steps(); ++s) {
-        const int x = all.width() * s / bar_.Steps();
-        p.drawLine(x, 0, x, all.height());
-      }
-    }
-    if (bar_.Border()) {
-      p.setPen(Qt::gray);
-      p.drawRect(all);
-    }
-    if (bar_.ShowText()) {
-      p.setPen(qcolor(bar_.GetFont().color));
-      p.setFont(qfont(bar_.GetFont()));
-      p.drawText(all, Qt::AlignCenter, qtext(bar_.Caption()));
-    }
-  }
-
- private:
-  MultiLevelProgressBar& bar_;
-};
-
-class LevelBarView : public ControlView {
- public:
-  LevelBarView(FormView& f, MultiLevelProgressBar& b, QWidget* p) : ControlView(f, b, new LevelBarWidget(p, b)) {}
-  void mirror(Change what) override {
-    ControlView::mirror(what);
-    widget()->update();
-  }
-};
-
 }  // namespace
 
-std::unique_ptr<ControlView> make_data_view(FormView& form, Control& control, QWidget* parent) {
+std::unique_ptr<ControlView> make_memo_view(FormView& form, Control& control, QWidget* parent) {
   switch (control.kind()) {
-    case ControlKind::StringGrid: return std::make_unique<GridView>(form, static_cast<StringGrid&>(control), parent);
     case ControlKind::Memo:
     case ControlKind::CodeMemo: return std::make_unique<MemoView>(form, static_cast<Memo&>(control), parent);
-    case ControlKind::MultiLevelProgressBar:
-      return std::make_unique<LevelBarView>(form, static_cast<MultiLevelProgressBar&>(control), parent);
     default: return nullptr;
   }
 }
