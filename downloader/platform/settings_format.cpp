@@ -9,8 +9,11 @@
 //   location=1:2f746d702f612e62696e00    value: name '=' type ':' hex data
 //
 // Key paths and value names are written with percent escapes ("%" and two
-// hex digits) for the bytes below 0x20, 0x7F..0xFF, '%', '[', ']' and '=';
-// every other byte stands for itself. The type is a decimal number (1
+// hex digits) for the bytes below 0x20, 0x7F..0xFF, '%', '[', ']', '=' and
+// '#'; every other byte stands for itself. '#' is escaped because a value
+// line whose name begins with it would read as a comment; files written
+// before '#' was escaped hold it raw, and the parser still reads it so
+// (a line that begins with it is a comment all the same). The type is a decimal number (1
 // string, 3 binary, 4 double word, as in the registry); the data is any
 // number of bytes as pairs of hex digits, so any byte value, a string
 // without its terminating zero included, is kept exactly. A key with no
@@ -37,9 +40,12 @@ int hex_value(char c) {
   return -1;
 }
 
-bool needs_escape(unsigned char c) {
+// A byte that is never raw in a key path or a value name.
+bool never_raw(unsigned char c) {
   return c < 0x20 || c >= 0x7F || c == '%' || c == '[' || c == ']' || c == '=';
 }
+
+bool needs_escape(unsigned char c) { return never_raw(c) || c == '#'; }
 
 void append_escaped(std::string& out, std::string_view text) {
   for (const char ch : text) {
@@ -65,7 +71,7 @@ bool unescape(std::string_view text, std::string& out) {
       if (high < 0 || low < 0) return false;
       out.push_back(static_cast<char>((high << 4) | low));
       i += 2;
-    } else if (needs_escape(c)) {
+    } else if (never_raw(c)) {
       return false;  // a raw byte that the writer always escapes
     } else {
       out.push_back(text[i]);

@@ -89,6 +89,18 @@ TEST(SettingsFormatTest, OtherFileShapes) {
   }
 }
 
+// Files written before '#' was escaped hold it raw inside names: they read
+// the same, and are written back with the escape.
+TEST(SettingsFormatTest, RawHashInsideANameStillReads) {
+  SettingsDocument doc;
+  ASSERT_TRUE(parse_settings("WsSettings 1\n[K#1]\na#b=1:00\n#d=1:00\n", doc));
+  ASSERT_EQ(doc.keys.size(), 1u);
+  EXPECT_EQ(doc.keys[0].path, "K#1");
+  ASSERT_EQ(doc.keys[0].values.size(), 1u);  // "#d=1:00" was a comment
+  EXPECT_EQ(doc.keys[0].values[0].name, "a#b");
+  EXPECT_EQ(serialize_settings(doc), "WsSettings 1\n[K%231]\na%23b=1:00\n");
+}
+
 TEST(SettingsFormatTest, KeyPathRules) {
   EXPECT_TRUE(valid_key_path(""));
   EXPECT_TRUE(valid_key_path("A"));

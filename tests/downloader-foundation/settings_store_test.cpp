@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "downloader_test_home.h"
+#include "platform/settings_format.h"
 #include "platform/settings_store.h"
 
 namespace {
@@ -98,6 +99,52 @@ TEST_F(SettingsStoreTest, KeysAndNamesIgnoreCaseAndKeepTheirSpelling) {
   EXPECT_NE(text.find("[Software\\Vantorel]"), std::string::npos) << text;
   EXPECT_NE(text.find("Location="), std::string::npos) << text;
   EXPECT_EQ(text.find("LOCATION"), std::string::npos) << text;
+}
+
+// Target paths are value names (one resume validator per path): whatever
+// path a user chooses must come back exactly after the file is rewritten
+// and read again, whatever its bytes mean to the file's own syntax.
+TEST_F(SettingsStoreTest, AnyTargetPathIsAValueNameThatReadsBack) {
+  const std::string key = "SOFTWARE\\Vantorel\\KV Downloader\\WebServices\\ResumeValidators";
+  const std::vector<std::string> paths = {
+      "/home/user/my files/part 1.bin",
+      " leading and trailing space ",
+      "#d",                                   // a line that begins with '#' is a comment
+      "# c",
+      "#",
+      "/tmp/a#b.bin",
+      "[SOFTWARE\\Vantorel\\KV Downloader]",  // looks like a key line
+      "[bad",
+      "/tmp/[draft]/x].bin",
+      "/tmp/100%/a%5bb%5d%23%ce.bin",         // text that looks escaped already
+      ";not a comment.bin",
+      "=starts with equals",
+      "a=1:00",
+      "C:\\Downloads\\file.bin",
+      "line\rbreak",
+      "line\nbreak",
+      "ends in CR\r",
+      "\r\n",
+      "/tmp/\xce\xbb\xcf\x80.bin",              // UTF-8
+      "/tmp/\xce\xff.bin",                     // not UTF-8
+      "WsSettings 1",
+  };
+  for (size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_EQ(settings_write_value(kUser, key, paths[i], Value(1, "v" + std::to_string(i))), SettingsResult::Ok)
+        << i;
+  }
+  // Every write above rewrote the whole file; read each name back from it.
+  for (size_t i = 0; i < paths.size(); ++i) {
+    SettingsValue out;
+    ASSERT_EQ(Read(key, paths[i], out), SettingsResult::Ok) << i;
+    EXPECT_EQ(out.data, "v" + std::to_string(i)) << i;
+  }
+  SettingsDocument doc;
+  ASSERT_TRUE(parse_settings(dltest::TestHome::read_file(home_.user_settings()), doc));
+  SettingsKey* stored = doc.find_key(key);
+  ASSERT_NE(stored, nullptr);
+  ASSERT_EQ(stored->values.size(), paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(stored->values[i].name, paths[i]) << i;
 }
 
 TEST_F(SettingsStoreTest, RemovalOfAKeyWithSubKeysIsRefused) {
