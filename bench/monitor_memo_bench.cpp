@@ -1,16 +1,25 @@
-// A host thread calls _CRVN_GetBoardStatus with the status word selected
-// and the trace on, in a loop against an in-process emulated board, once
-// with the second status monitor open (its view too when views can be
-// shown, e.g. QT_QPA_PLATFORM=offscreen) and once without any monitor, in
-// alternating blocks. Prints the median ratio of calls per second (open /
-// none) and how much work waits for the UI thread at the end.
-#include <algorithm>
+// The second status monitor's cost for a busy host. A host thread calls
+// _CRVN_GetBoardStatus with the status word selected and the trace on
+// (Verbose=1, one trace line a call), against an in-process emulated board:
+// - a storm: calls as fast as they go, with the monitor open (its memo
+//   receiving every line; its view too when views can be shown, offscreen
+//   unless a platform is named) and without it, in pairs of blocks that
+//   alternate which side runs first; the ratio of calls per second and the
+//   UI thread's processor time per 1,000 lines;
+// - a paced load of about 10,000 calls a second with the monitor open: the
+//   share of a core the UI thread uses.
+// Every figure is a median with its 95 % interval, beside its goal.
+#include <pthread.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 #include <vector>
 
+#include "bench_stats.h"
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
 #include "core/monitor_thread.h"
@@ -25,19 +34,70 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using crvn::forms::ui_thread;
 
-// Calls per second of n traced status queries.
-double calls_per_second(int n) {
+bool status_query() {
   int32_t values[2] = {};
-  const auto t = Clock::now();
-  for (int i = 0; i < n; ++i) {
-    if (_CRVN_GetBoardStatus(0x3, values) != 1) {
-      std::fprintf(stderr, "status query failed\n");
-      std::exit(1);
-    }
+  return _CRVN_GetBoardStatus(0x3, values) == 1;
+}
+
+// Processor time of the UI thread, read from any thread.
+class UiThreadClock {
+ public:
+  UiThreadClock() {
+    ui_thread().invoke([this] { pthread_getcpuclockid(pthread_self(), &id_); });
   }
-  return n / std::chrono::duration<double>(Clock::now() - t).count();
+  double seconds() const {
+    timespec ts{};
+    clock_gettime(id_, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+  }
+
+ private:
+  clockid_t id_ = CLOCK_THREAD_CPUTIME_ID;
+};
+
+// The second monitor, opened and closed on the UI thread.
+struct Monitor {
+  std::unique_ptr<crvn::forms::TStatusMonitor1> window;
+  void open() {
+    ui_thread().invoke([this] {
+      window = std::make_unique<crvn::forms::TStatusMonitor1>();
+      window->Show();
+    });
+  }
+  void close() {
+    ui_thread().invoke([this] { window.reset(); });
+  }
+};
+
+// Runs n calls; false when one failed. *cpu_s is the UI thread's processor
+// time from the start until it has shown everything the calls handed it.
+bool run_block(int n, const UiThreadClock& ui, double* seconds, double* cpu_s) {
+  const double cpu0 = ui.seconds();
+  const auto t = Clock::now();
+  for (int i = 0; i < n; ++i)
+    if (!status_query()) return false;
+  *seconds = bench::seconds_since(t);
+  ui_thread().invoke([] {});  // everything queued before it is done
+  *cpu_s = ui.seconds() - cpu0;
+  return true;
+}
+
+// n calls spread evenly at `rate` calls a second.
+bool run_paced(int n, double rate, const UiThreadClock& ui, double* seconds, double* cpu_s) {
+  const double cpu0 = ui.seconds();
+  const auto start = Clock::now();
+  for (int i = 0; i < n; ++i) {
+    std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(i / rate)));
+    if (!status_query()) return false;
+  }
+  ui_thread().invoke([] {});
+  *seconds = bench::seconds_since(start);
+  *cpu_s = ui.seconds() - cpu0;
+  return true;
 }
 
 }  // namespace
@@ -45,6 +105,7 @@ double calls_per_second(int n) {
 int main() {
   crvn::testing::TempDir runtime;
   ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
   crvn::global_timer().Init(false);
   crvn::testing::EmulatedBoards boards;
   emu::BoardModel model;
@@ -58,30 +119,49 @@ int main() {
   _CRVN_SetVerboseMode(1);
   crvn::MonitorKind.store(2);
   std::printf("monitor view: %s\n", crvn::forms::views_possible() ? "yes" : "no (model only)");
+  const UiThreadClock ui;
+  Monitor monitor;
 
-  constexpr int kPairs = 9, kPerBlock = 2000;
-  std::unique_ptr<crvn::forms::TStatusMonitor1> monitor;
-  std::vector<double> ratios;
-  size_t queued_at_end = 0;
-  calls_per_second(200);  // warm-up
+  constexpr int kPairs = 30, kPerBlock = 3000;
+  std::vector<double> ratios, cpu_per_1000;
+  for (int i = 0; i < 500; ++i) status_query();  // warm-up
   for (int p = 0; p < kPairs; ++p) {
-    crvn::forms::ui_thread().invoke([&] {
-      monitor = std::make_unique<crvn::forms::TStatusMonitor1>();
-      monitor->Show();
-    });
-    const double open = calls_per_second(kPerBlock);
-    if (p == kPairs - 1) queued_at_end = crvn::forms::ui_thread().queued();
-    crvn::forms::ui_thread().invoke([&] { monitor.reset(); });
-    const double none = calls_per_second(kPerBlock);
-    ratios.push_back(open / none);
-    std::printf("block %d: monitor open %.0f calls/s, no monitor %.0f calls/s\n", p + 1, open, none);
+    double open_s = 0, none_s = 0, open_cpu = 0, none_cpu = 0;
+    for (int side = 0; side < 2; ++side) {
+      const bool with_monitor = (side == 0) == (p % 2 == 0);
+      if (with_monitor) monitor.open();
+      if (!run_block(kPerBlock, ui, with_monitor ? &open_s : &none_s, with_monitor ? &open_cpu : &none_cpu)) {
+        std::fprintf(stderr, "status query failed\n");
+        return 1;
+      }
+      if (with_monitor) monitor.close();
+    }
+    ratios.push_back(none_s / open_s);  // calls per second, open over none
+    cpu_per_1000.push_back(open_cpu / kPerBlock * 1000 * 1e3);
   }
-  std::sort(ratios.begin(), ratios.end());
-  std::printf("calls per second, monitor open / no monitor (median of %d): %.3f\n", kPairs, ratios[kPairs / 2]);
-  std::printf("work waiting for the UI thread at the end of the last open block: %zu\n", queued_at_end);
+  std::printf("storm of traced status queries, %d pairs of %d calls alternating which side runs first\n", kPairs,
+              kPerBlock);
+  bench::print_figure("  calls per second, monitor open / no monitor", bench::spread_of(ratios), "", "close to 1");
+  bench::print_figure("  UI thread processor time per 1,000 lines", bench::spread_of(cpu_per_1000), " ms", "-");
+
+  constexpr int kPacedRuns = 10, kPacedCalls = 5000;
+  constexpr double kRate = 10000;
+  std::vector<double> share, rate;
+  monitor.open();
+  for (int r = 0; r < kPacedRuns; ++r) {
+    double s = 0, cpu = 0;
+    if (!run_paced(kPacedCalls, kRate, ui, &s, &cpu)) return 1;
+    share.push_back(cpu / s * 100);
+    rate.push_back(kPacedCalls / s);
+  }
+  monitor.close();
+  std::printf("paced traced status queries with the monitor open, %d runs of %d calls\n", kPacedRuns, kPacedCalls);
+  bench::print_figure("  calls per second", bench::spread_of(rate), "", "about 10000");
+  bench::print_figure("  UI thread share of a core", bench::spread_of(share), " %", "<= 20 %");
+
   _CRVN_SetVerboseMode(0);
   _CRVN_Disconnect();
-  crvn::forms::ui_thread().stop(nullptr, 50, 5);
+  ui_thread().stop(nullptr, 50, 5);
   crvn::platform::set_ui(nullptr);
   return 0;
 }
