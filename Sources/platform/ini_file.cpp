@@ -1,6 +1,6 @@
 // The INI reader and writer: parsing with bounded lines, case-insensitive
 // look-up through lower-case indexes, the typed conversions and an atomic
-// save (temporary file, fsync, rename).
+// save (platform/file_replace.h).
 #include "platform/ini_file.h"
 
 #include <algorithm>
@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/file_replace.h"
 
 namespace crvn::platform {
 
@@ -267,28 +267,7 @@ std::string IniFile::to_text() const {
   return out;
 }
 
-bool IniFile::save(const std::string& path) const {
-  const std::string text = to_text();
-  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  size_t done = 0;
-  bool ok = true;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
-}
+bool IniFile::save(const std::string& path) const { return ReplaceFileContents(path, to_text()); }
 
 std::vector<std::string> IniFile::sections() const {
   std::vector<std::string> out;

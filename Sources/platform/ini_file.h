@@ -76,8 +76,9 @@ class IniFile {
   // The contents as file text, CR LF line ends, sections and keys in the
   // order they were first seen or added.
   std::string to_text() const;
-  // Writes to_text() to a temporary file beside path and renames it over
-  // path. False on any failure (path then keeps its old contents).
+  // Puts to_text() in place of path atomically, through a symbolic link and
+  // keeping the file's mode (ReplaceFileContents). False on any failure
+  // (path then keeps its old contents).
   bool save(const std::string& path) const;
 
   // Names of the sections and of the keys of one section, as first written.

@@ -15,6 +15,7 @@
 #include "forms/controls/timer.h"
 #include "forms/support/lenient_number.h"
 #include "manual_ui.h"
+#include "platform/file_replace.h"
 #include "platform/ui_port.h"
 #include "temp_dir.h"
 
@@ -220,7 +221,7 @@ TEST_F(UserEeprom, AFileOfAnotherShapeIsRefused) {
   sections[2].rows = 256;
   sections[0].cells.push_back({1, 1, "99"});
   const std::string path = dir_.file("odd.UsrPrm");
-  ASSERT_TRUE(WriteFileReplacing(path, EncodeUsrPrm(sections)));
+  ASSERT_TRUE(platform::ReplaceFileContents(path, EncodeUsrPrm(sections)));
   AnswerFiles(path);
   board_.clear_calls();
   f.BitBtnChargerFichierClick();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "forms/support/cp1252.h"
+#include "platform/file_replace.h"
 
 namespace crvn::forms::basic {
 
@@ -83,14 +84,9 @@ BasFileResult LoadBasFile(const std::string& path, std::vector<std::string>& lin
 
 BasFileResult SaveBasFile(const std::string& path, const std::vector<std::string>& lines) {
   BasFileResult r;
-  File f(std::fopen(path.c_str(), "wb"));
-  if (!f) {
-    r.error = create_error(path, errno);
-    return r;
-  }
-  const std::string bytes = FormatBasText(lines);
-  if (std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fclose(f.release()) != 0) {
-    r.error = create_error(path, EIO);
+  int err = 0;
+  if (!platform::ReplaceFileContents(path, FormatBasText(lines), &err)) {
+    r.error = create_error(path, err);
     return r;
   }
   r.ok = true;

@@ -105,6 +105,20 @@ void StringGrid::SetCell(int col, int row, const std::string& text) {
   CellData* d = at(col, row);
   if (d == nullptr || d->text == text) return;
   d->text = text;
+  texts_changed();
+}
+
+void StringGrid::texts_changed() {
+  if (update_depth_ > 0) {
+    texts_pending_ = true;
+    return;
+  }
+  changed(Change::Cells);
+}
+
+void StringGrid::EndUpdate() {
+  if (update_depth_ == 0 || --update_depth_ > 0 || !texts_pending_) return;
+  texts_pending_ = false;
   changed(Change::Cells);
 }
 
@@ -116,7 +130,7 @@ std::vector<std::string> StringGrid::RowTexts(int row) const {
 
 void StringGrid::ClearCells() {
   for (CellData& d : cells_) d.text.clear();
-  changed(Change::Cells);
+  texts_changed();
 }
 
 void StringGrid::MoveRow(int from, int to) {

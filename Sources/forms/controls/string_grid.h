@@ -103,6 +103,10 @@ class StringGrid : public Control {
   void SetCell(int col, int row, const std::string& text);
   std::vector<std::string> RowTexts(int row) const;
   void ClearCells();
+  // Between BeginUpdate and its EndUpdate (they nest) the view is not told
+  // of each cell text set; EndUpdate tells it once when any changed.
+  void BeginUpdate() { ++update_depth_; }
+  void EndUpdate();
   // Moves row from to position to (the rows in between shift by one).
   void MoveRow(int from, int to);
 
@@ -205,7 +209,10 @@ class StringGrid : public Control {
   const CellData* at(int col, int row) const;
   void resize(int cols, int rows);
   void scroll_into_view();
+  void texts_changed();
 
+  int update_depth_ = 0;
+  bool texts_pending_ = false;
   int cols_ = 0, rows_ = 0;
   int fixed_cols_ = 1, fixed_rows_ = 1;
   int default_col_width_ = 64, default_row_height_ = 24;

@@ -89,7 +89,8 @@ void MaterialTableForm::FormCreate() {
   path_ = MaterialTablePath(kind_);
   MaterialTableData data;
   std::string error;
-  if (!LoadMaterialTable(kind_, path_, &data, &error)) ShowCuttingMessage(ErrorBox(error));
+  file_refused_ = !LoadMaterialTable(kind_, path_, &data, &error);
+  if (file_refused_) ShowCuttingMessage(ErrorBox(error));
   SetData(data);
   AdvStringGrid1->SetCurrent(kColName, 1);
 }
@@ -116,8 +117,20 @@ void MaterialTableForm::SetData(const MaterialTableData& data) {
 }
 
 void MaterialTableForm::OKBtnClick() {
+  if (file_refused_ &&
+      ShowCuttingMessage({"Le fichier " + path_ +
+                              " n'a pas pu être lu à l'ouverture : ses matières ne sont pas dans ce tableau.\n"
+                              "Remplacer ce fichier par le tableau affiché ?",
+                          "Sauvegarder", platform::kMbYesNo | platform::kMbIconWarning}) != platform::kIdYes) {
+    // Nothing is written; the table stays open with its edits.
+    SetModalResult(kMrNone);
+    return;
+  }
   std::string error;
-  if (SaveMaterialTable(Data(), path_, &error)) return;
+  if (SaveMaterialTable(Data(), path_, &error)) {
+    file_refused_ = false;
+    return;
+  }
   // The table stays open with its edits, so nothing is lost.
   SetModalResult(kMrNone);
   ShowCuttingMessage(ErrorBox(error));

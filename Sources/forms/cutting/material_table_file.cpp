@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
 #include "forms/support/grid_text_stream.h"
+#include "platform/file_replace.h"
 
 namespace crvn::forms {
 namespace {
@@ -28,17 +28,6 @@ std::string FirstLine(std::string text) {
 int Bound(int count, int table_size) { return count > 0 && count <= table_size ? count : table_size; }
 
 constexpr int kMaxColumnWidth = 4096;
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 std::string WriteErrorText(const std::string& path, int err) {
   return "Erreur d'écriture du fichier " + path + " : " + std::strerror(err);
@@ -107,36 +96,10 @@ bool LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTable
 }
 
 bool SaveMaterialTable(const MaterialTableData& table, const std::string& path, std::string* error) {
-  const std::string bytes = EncodeMaterialTable(table);
-  // A temporary name of its own beside the file; created with the mode a
-  // new file of the user gets.
-  static std::atomic<unsigned> counter{0};
-  std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    *error = WriteErrorText(path, errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    *error = WriteErrorText(path, err);
-  }
-  return ok;
+  int err = 0;
+  if (platform::ReplaceFileContents(path, EncodeMaterialTable(table), &err)) return true;
+  *error = WriteErrorText(path, err);
+  return false;
 }
 
 }  // namespace crvn::forms

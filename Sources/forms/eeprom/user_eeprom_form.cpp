@@ -13,6 +13,7 @@
 #include "forms/controls/timer.h"
 #include "forms/support/cp1252.h"
 #include "forms/support/lenient_number.h"
+#include "platform/file_replace.h"
 #include "platform/ui_port.h"
 
 namespace crvn::forms {
@@ -51,13 +52,11 @@ std::string OffsetList(const std::vector<int>& offsets) {
 
 TFormUserEEPROM::TFormUserEEPROM() : Form("TFormUserEEPROM", "FormUserEEPROM") {
   BuildControls();
-  // Creation: grids, cache, timer. A board that does not answer leaves the
-  // cache empty; the first refresh that reads fills the views.
+  // Creation: grids and timer. The value cells stay empty until the first
+  // refresh reads the rows in view, also when no board answers now.
   last_tab_index_ = 999;
-  full_window_refresh_ = false;
   RefreshPeriod = kDesignRefreshMs;
   for (EepromView view : kEepromViews) SetUpGrid(view);
-  ReadEEPROMWindow(0, kUserEepromSize, cache_.data());
   TimerRefresh->SetEnabled(true);
 
   OnShow = [this](Control&) {
@@ -172,25 +171,29 @@ void TFormUserEEPROM::TimerRefreshTimer() {
 }
 
 void TFormUserEEPROM::RefreshView(EepromView view, bool rewrite_all) {
-  const EepromViewShape& shape = ShapeOf(view);
   StringGrid* grid = Grid(view);
-  ByteRange range{0, kUserEepromSize};
-  if (full_window_refresh_) {
-    full_window_refresh_ = false;
-  } else {
-    range = RefreshRange(view, grid->TopRow(), grid->VisibleRowCount());
-  }
+  const ByteRange range = RefreshRange(view, grid->TopRow(), grid->VisibleRowCount());
   std::array<uint8_t, kUserEepromSize> fresh{};
   if (ReadEEPROMWindow(range.from, range.to, fresh.data() + range.from) != 1) return;
-  const int w = shape.value_bytes;
-  for (int i = (range.from + w - 1) / w; (i + 1) * w <= range.to; ++i) {
+  ShowRange(view, fresh.data(), range.from, range.to, rewrite_all);
+}
+
+void TFormUserEEPROM::ShowRange(EepromView view, const uint8_t* bytes, int from, int to, bool rewrite_all) {
+  StringGrid* grid = Grid(view);
+  Shown& shown = shown_[static_cast<int>(view)];
+  const int w = ShapeOf(view).value_bytes;
+  // The grid tells its view once, after the last value.
+  grid->BeginUpdate();
+  for (int i = (from + w - 1) / w; (i + 1) * w <= to; ++i) {
     const int at = i * w;
-    const bool differs = !std::equal(fresh.begin() + at, fresh.begin() + at + w, cache_.begin() + at);
-    if (rewrite_all || differs || grid->Cell(1, i + 1).empty()) {
-      ShowValue(view, i, fresh.data() + at);
-      std::copy(fresh.begin() + at, fresh.begin() + at + w, cache_.begin() + at);
+    const bool differs = !std::equal(bytes + at, bytes + at + w, shown.bytes.begin() + at);
+    if (rewrite_all || differs || !shown.current[i] || grid->Cell(1, i + 1).empty()) {
+      ShowValue(view, i, bytes + at);
+      std::copy(bytes + at, bytes + at + w, shown.bytes.begin() + at);
+      shown.current[i] = true;
     }
   }
+  grid->EndUpdate();
 }
 
 void TFormUserEEPROM::ShowValue(EepromView view, int index, const uint8_t* bytes) {
@@ -214,6 +217,9 @@ void TFormUserEEPROM::EditingDone(EepromView view, int col, int row) {
     case EepromEdit::Action::kWrite:
       if (view == EepromView::kReal) grid->SetCell(col, row, edit.shown);
       WriteBytes(index * ShapeOf(view).value_bytes, edit.bytes);
+      // The board may hold other bytes than typed (a failed write, or a
+      // value cut to the cell's width): the next refresh shows what it holds.
+      shown_[static_cast<int>(view)].current[index] = false;
       break;
     case EepromEdit::Action::kClear:
     case EepromEdit::Action::kZero:
@@ -245,35 +251,39 @@ void TFormUserEEPROM::PutSectionsInGrids(const UsrPrmSections& sections) {
   for (int v = 0; v < 4; ++v) {
     StringGrid* grid = grids_[v];
     const GridSection& s = sections[v];
+    grid->BeginUpdate();
     grid->ClearCells();
     grid->SetColCount(s.columns);
     grid->SetRowCount(s.rows);
     for (const GridSection::Width& w : s.widths) grid->SetColWidth(w.column, w.width);
     for (const GridSection::Cell& c : s.cells) grid->SetCell(c.column, c.row, c.text);
+    grid->EndUpdate();
   }
 }
 
 void TFormUserEEPROM::BitBtnSauverFichierClick() {
   if (!save_dialog_->Execute()) return;
   const std::string path = save_dialog_->FileName();
-  const bool TimerRefreshwas_on = TimerRefresh->Enabled();
-  TimerRefresh->SetEnabled(false);
-  const int shown_tab = pages_->ActivePageIndex();
-  for (int v = 0; v < 4; ++v) {
-    full_window_refresh_ = true;
-    pages_->SetActivePageIndex(v);
-    TimerRefreshTimer();
+  // The file holds the board's bytes as read now, in all four views, never
+  // texts typed over values the board did not take.
+  std::array<uint8_t, kUserEepromSize> bytes{};
+  if (ReadEEPROMWindow(0, kUserEepromSize, bytes.data()) != 1) {
+    Message("La carte ne répond pas : le fichier " + path + " n'a pas été écrit.");
+    return;
   }
-  full_window_refresh_ = false;
-  const bool saved = WriteFileReplacing(path, EncodeUsrPrm(SectionsOfGrids()));
-  pages_->SetActivePageIndex(shown_tab);
-  TimerRefresh->SetEnabled(TimerRefreshwas_on);
-  if (!saved) Message("Impossible d'écrire le fichier " + path + ".");
+  for (EepromView view : kEepromViews) ShowRange(view, bytes.data(), 0, kUserEepromSize, false);
+  if (!platform::ReplaceFileContents(path, EncodeUsrPrm(SectionsOfGrids()))) {
+    Message("Impossible d'écrire le fichier " + path + ".");
+  }
 }
 
 void TFormUserEEPROM::BitBtnChargerFichierClick() {
-  // However the load ends, the next refresh rewrites the rows in view.
-  last_tab_index_ = 999;
+  // However the load ends, the next refresh rewrites the rows in view: set
+  // at the end, since the open dialog runs refreshes while it is up.
+  struct RewriteAfter {
+    int& last_tab;
+    ~RewriteAfter() { last_tab = 999; }
+  } rewrite_after{last_tab_index_};
   if (!open_dialog_->Execute()) return;
   const std::string path = open_dialog_->FileName();
   std::string bytes;
@@ -288,6 +298,8 @@ void TFormUserEEPROM::BitBtnChargerFichierClick() {
     return;
   }
   PutSectionsInGrids(sections);
+  // The file's texts are shown until each value is refreshed from the board.
+  for (Shown& shown : shown_) shown.current.reset();
   std::vector<int> failed;
   StringGrid* grid = Grid(EepromView::k8Bits);
   for (int offset = 0; offset < kUserEepromSize; ++offset) {

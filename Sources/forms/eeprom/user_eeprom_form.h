@@ -7,6 +7,7 @@
 // the bytes that differ from the board's.
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -50,13 +51,15 @@ class TFormUserEEPROM : public Form {
   StringGrid* Grid(EepromView view) const { return grids_[static_cast<int>(view)]; }
   PageControl* Pages() const { return pages_; }
   GridUndoRedo* UndoRedo() const { return undo_; }
-  const std::array<uint8_t, kUserEepromSize>& Cache() const { return cache_; }
 
  private:
   void BuildControls();
   void SetUpGrid(EepromView view);
-  // Refreshes one view: the rows in view, or everything when full.
+  // Refreshes the rows of view in view.
   void RefreshView(EepromView view, bool rewrite_all);
+  // Shows the values of view whose bytes lie in [from, to) of bytes (the
+  // whole window's), those that need it or all of them.
+  void ShowRange(EepromView view, const uint8_t* bytes, int from, int to, bool rewrite_all);
   void ShowValue(EepromView view, int index, const uint8_t* bytes);
   void EditingDone(EepromView view, int col, int row);
   UsrPrmSections SectionsOfGrids() const;
@@ -69,8 +72,15 @@ class TFormUserEEPROM : public Form {
   FileDialog* open_dialog_ = nullptr;
   FileDialog* save_dialog_ = nullptr;
 
-  std::array<uint8_t, kUserEepromSize> cache_{};
-  bool full_window_refresh_ = false;
+  // Per view, what its value cells show: the bytes each value was last
+  // shown from, and whether its cells still show those bytes (a user's
+  // entry or a loaded file leaves texts the board may not hold, and the
+  // next refresh of the value rewrites them).
+  struct Shown {
+    std::array<uint8_t, kUserEepromSize> bytes{};
+    std::bitset<kUserEepromSize> current;  // by value index
+  };
+  std::array<Shown, 4> shown_{};
   int last_tab_index_ = 999;
 };
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 
 #include "forms/eeprom/eeprom_values.h"
 
@@ -38,19 +37,6 @@ void DropOutside(GridSection& s) {
                                  return c.column < 0 || c.column >= columns || c.row < 0 || c.row >= rows;
                                }),
                 s.cells.end());
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -84,17 +70,6 @@ bool DecodeUsrPrm(std::string_view bytes, UsrPrmSections* out, std::string* erro
   }
   *out = std::move(sections);
   return true;
-}
-
-bool WriteFileReplacing(const std::string& path, std::string_view bytes) {
-  const std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
 }
 
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string* out) {

@@ -21,9 +21,6 @@ std::string EncodeUsrPrm(const UsrPrmSections& sections);
 // file of this window. Cells and widths outside a grid's counts are dropped.
 bool DecodeUsrPrm(std::string_view bytes, UsrPrmSections* out, std::string* error);
 
-// Replaces path with bytes through a temporary file beside it and a rename,
-// so a failed save leaves the old file whole.
-bool WriteFileReplacing(const std::string& path, std::string_view bytes);
 // The whole file, at most max_bytes; false when it cannot be read or is
 // larger.
 bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string* out);

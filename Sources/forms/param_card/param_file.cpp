@@ -32,6 +32,15 @@ std::string NumberList(const std::vector<int>& numbers) {
   return out;
 }
 
+// Why a parameter file that exists was not read.
+std::string UnreadText(ProfileSnapshot::State state, const std::string& path) {
+  if (state == ProfileSnapshot::State::kTooLarge) {
+    return "Fichier de paramètres refusé : " + path + " dépasse " + std::to_string(ProfileIni::kMaxFileBytes >> 20) +
+           " Mio : il n'a pas été utilisé.";
+  }
+  return "Impossible de lire le fichier de paramètres " + path + ".";
+}
+
 }  // namespace
 
 std::string ParamFileKey(int number) { return "PRM_" + std::to_string(number); }
@@ -96,6 +105,11 @@ ParamFileResult ExportParameters(const std::string& path, ParamFileProgress& pro
     progress.Step();
   }
   ProfileIni ini(path);
+  const ProfileSnapshot::State state = ini.Snapshot().state();
+  if (state == ProfileSnapshot::State::kTooLarge || state == ProfileSnapshot::State::kUnreadable) {
+    result.message = UnreadText(state, path);
+    return result;
+  }
   bool written = values.empty() || ini.WriteStrings(kParamFileSection, values);
   // A key left from an earlier export would stand for a value not read now.
   for (int d : unread) {
@@ -121,17 +135,22 @@ ParamFileResult ImportParameters(const std::string& path, ParamFileProgress& pro
     return result;
   }
   if (path.empty()) return result;
-  ProfileIni ini(path);
-  if (!ini.Exists()) {
-    result.message = "Impossible de lire le fichier de paramètres " + path + ".";
+  // One read of the file; every key is then looked up in memory.
+  const ProfileSnapshot file = ProfileIni(path).Snapshot();
+  if (file.state() != ProfileSnapshot::State::kRead) {
+    result.message = UnreadText(file.state(), path);
     return result;
+  }
+  if (!file.SectionExists(kParamFileSection)) {
+    result.message = std::string("Le fichier ") + path + " ne contient pas la section [" + kParamFileSection +
+                     "] : aucun paramètre n'a été importé.";
   }
   progress.Reset(kParamFileCount);
   VisibleWhileAlive shown(progress);
   for (int d = 0; d < kParamFileCount; ++d) {
     int32_t current = 0;
     const bool known = board().ReadParameter(d, &current) == 1;
-    const std::string text = ini.ReadString(kParamFileSection, ParamFileKey(d), "");
+    const std::string text = file.ReadString(kParamFileSection, ParamFileKey(d), "");
     const std::optional<int32_t> wanted = ParseParamFileValue(text);
     if (wanted && (!known || *wanted != current)) board().WriteParameter(d, *wanted, 1, 1000);
     progress.Step();

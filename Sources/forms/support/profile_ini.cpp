@@ -5,28 +5,63 @@
 // call did not touch stays byte for byte.
 #include "forms/support/profile_ini.h"
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "forms/support/cp1252.h"
+#include "platform/file_replace.h"
+
 namespace crvn::forms {
 
 namespace {
 
-enum class FileState { kMissing, kUnreadable, kTooLarge, kRead };
+using FileState = ProfileSnapshot::State;
+
+// How the file's bytes hold its text: as they are (ASCII, UTF-8 with or
+// without a byte-order mark, or 8-bit text), or UTF-16 with a byte-order
+// mark, which is read as UTF-8 and written back as it came.
+enum class Encoding { kBytes, kUtf16Le, kUtf16Be };
 
 struct FileText {
   FileState state = FileState::kMissing;
-  std::string text;
-  mode_t mode = 0;
+  std::string text;  // decoded
+  Encoding encoding = Encoding::kBytes;
 };
 
+std::string SwapPairs(std::string bytes) {
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+  return bytes;
+}
+
+FileText Decoded(std::string raw) {
+  FileText f;
+  f.state = FileState::kRead;
+  if (raw.size() >= 2 && raw[0] == '\xFF' && raw[1] == '\xFE') {
+    f.encoding = Encoding::kUtf16Le;
+    f.text = Utf16LeToUtf8(std::string_view(raw).substr(2));
+  } else if (raw.size() >= 2 && raw[0] == '\xFE' && raw[1] == '\xFF') {
+    f.encoding = Encoding::kUtf16Be;
+    f.text = Utf16BeToUtf8(std::string_view(raw).substr(2));
+  } else {
+    f.text = std::move(raw);
+  }
+  return f;
+}
+
+std::string Encoded(Encoding encoding, const std::string& text) {
+  switch (encoding) {
+    case Encoding::kUtf16Le: return "\xFF\xFE" + Utf8ToUtf16Le(text);
+    case Encoding::kUtf16Be: return "\xFE\xFF" + SwapPairs(Utf8ToUtf16Le(text));
+    case Encoding::kBytes: break;
+  }
+  return text;
+}
+
+// The whole file in one read, decoded.
 FileText ReadWhole(const std::string& path) {
   FileText f;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -40,73 +75,27 @@ FileText ReadWhole(const std::string& path) {
     f.state = FileState::kUnreadable;
     return f;
   }
-  f.mode = st.st_mode & 07777;
-  f.state = FileState::kRead;
-  char buf[16384];
-  for (;;) {
+  std::string raw;
+  FileState state = FileState::kRead;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (static_cast<uint64_t>(st.st_size) > ProfileIni::kMaxFileBytes) state = FileState::kTooLarge;
+    else raw.reserve(static_cast<size_t>(st.st_size));
+  }
+  char buf[65536];
+  while (state == FileState::kRead) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      f.state = FileState::kUnreadable;
-      break;
-    }
-    if (n == 0) break;
-    f.text.append(buf, static_cast<size_t>(n));
-    if (f.text.size() > ProfileIni::kMaxFileBytes) {
-      f.state = FileState::kTooLarge;
-      break;
-    }
+    if (n < 0) state = FileState::kUnreadable;
+    if (n <= 0) break;
+    raw.append(buf, static_cast<size_t>(n));
+    if (raw.size() > ProfileIni::kMaxFileBytes) state = FileState::kTooLarge;
   }
   ::close(fd);
-  if (f.state != FileState::kRead) f.text.clear();
-  return f;
-}
-
-bool WriteAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
+  if (state != FileState::kRead) {
+    f.state = state;
+    return f;
   }
-  return true;
-}
-
-// A symbolic link stays a link: the file it points at is the one replaced.
-std::string ReplacedPath(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      std::string out(real);
-      std::free(real);
-      return out;
-    }
-  }
-  return path;
-}
-
-// Puts text in place of the file at path: a new file beside it (mode
-// `mode`, or the creation mode the umask gives when keep_mode is false),
-// flushed, then renamed over it.
-bool ReplaceFile(const std::string& path, const std::string& text, bool keep_mode, mode_t mode) {
-  static std::atomic<unsigned> counter{0};
-  const std::string target = ReplacedPath(path);
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    tmp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, text);
-  if (ok && keep_mode && ::fchmod(fd, mode) != 0) ok = false;
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return Decoded(std::move(raw));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -309,11 +298,40 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
   if (f.state == FileState::kUnreadable || f.state == FileState::kTooLarge) return false;
   Document doc(std::move(f.text));
   if (!edit(doc)) return true;
-  if (doc.text().size() > ProfileIni::kMaxFileBytes) return false;
-  return ReplaceFile(path, doc.text(), f.state == FileState::kRead, f.mode);
+  const std::string bytes = Encoded(f.encoding, doc.text());
+  if (bytes.size() > ProfileIni::kMaxFileBytes) return false;
+  return platform::ReplaceFileContents(path, bytes);
 }
 
 }  // namespace
+
+struct ProfileText {
+  explicit ProfileText(std::string text) : doc(std::move(text)) {}
+  Document doc;
+};
+
+bool ProfileSnapshot::SectionExists(std::string_view section) const {
+  return text_ && text_->doc.FindSection(section).found;
+}
+
+bool ProfileSnapshot::ValueExists(std::string_view section, std::string_view key) const {
+  return text_ && text_->doc.FindKey(text_->doc.FindSection(section), key) != nullptr;
+}
+
+std::string ProfileSnapshot::ReadString(std::string_view section, std::string_view key,
+                                        const std::string& def) const {
+  if (!text_) return def;
+  const auto* line = text_->doc.FindKey(text_->doc.FindSection(section), key);
+  return line ? text_->doc.ValueOf(*line) : def;
+}
+
+ProfileSnapshot ProfileIni::Snapshot() const {
+  FileText f = ReadWhole(path_);
+  ProfileSnapshot s;
+  s.state_ = f.state;
+  if (f.state == FileState::kRead) s.text_ = std::make_shared<const ProfileText>(std::move(f.text));
+  return s;
+}
 
 ProfileIni::ProfileIni(std::string path) : path_(std::move(path)) {}
 
@@ -322,20 +340,14 @@ bool ProfileIni::Exists() const {
   return s == FileState::kRead || s == FileState::kTooLarge;
 }
 
-bool ProfileIni::SectionExists(std::string_view section) const {
-  const Document doc(ReadWhole(path_).text);
-  return doc.FindSection(section).found;
-}
+bool ProfileIni::SectionExists(std::string_view section) const { return Snapshot().SectionExists(section); }
 
 bool ProfileIni::ValueExists(std::string_view section, std::string_view key) const {
-  const Document doc(ReadWhole(path_).text);
-  return doc.FindKey(doc.FindSection(section), key) != nullptr;
+  return Snapshot().ValueExists(section, key);
 }
 
 std::string ProfileIni::ReadString(std::string_view section, std::string_view key, const std::string& def) const {
-  const Document doc(ReadWhole(path_).text);
-  const auto* line = doc.FindKey(doc.FindSection(section), key);
-  return line ? doc.ValueOf(*line) : def;
+  return Snapshot().ReadString(section, key, def);
 }
 
 std::vector<std::string> ProfileIni::ReadSection(std::string_view section) const {

@@ -6,14 +6,37 @@
 // is created only by the first write. Lines end in CR LF in what is written;
 // a file with LF or CR line ends is read and its other lines kept as they
 // are. Reads are bounded (a file larger than kMaxFileBytes reads as empty).
+// Encodings: ASCII, UTF-8 (a byte-order mark is kept) and 8-bit text are
+// read as they are; UTF-16 LE or BE with a byte-order mark is read as UTF-8
+// and written back in the encoding it came in.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace crvn::forms {
+
+struct ProfileText;
+
+// One read of the file, for callers that look up many keys: the file is
+// read once, its keys then looked up in memory.
+class ProfileSnapshot {
+ public:
+  enum class State { kMissing, kUnreadable, kTooLarge, kRead };
+  State state() const { return state_; }
+  // As ProfileIni's reads, on the text read (nothing when not kRead).
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+  std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
+
+ private:
+  friend class ProfileIni;
+  State state_ = State::kMissing;
+  std::shared_ptr<const ProfileText> text_;
+};
 
 class ProfileIni {
  public:
@@ -24,6 +47,8 @@ class ProfileIni {
 
   // True when the file exists and can be read.
   bool Exists() const;
+  // The whole file, read once.
+  ProfileSnapshot Snapshot() const;
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
   // The value after the first '=' with blanks trimmed at both ends, or def
