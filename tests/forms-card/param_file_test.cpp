@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "fake_board_api.h"
+#include "forms/support/cp1252.h"
+#include "forms/support/profile_ini.h"
 #include "temp_dir.h"
 
 namespace crvn::forms {
@@ -151,6 +153,34 @@ TEST_F(ParamFile, AnImportWithoutBoardOrFileIsReported) {
   r = ImportParameters(dir_.path() + "/missing.prm", progress_);
   EXPECT_FALSE(r.ran);
   EXPECT_NE(r.message.find("Impossible de lire"), std::string::npos);
+  EXPECT_EQ(board_.count("WriteParameter"), 0);
+}
+
+TEST_F(ParamFile, AUtf16FileImportsAndAnOversizeOneIsRefusedWithAMessage) {
+  Put(path_, "\xFF\xFE" + Utf8ToUtf16Le("[Parametres CRVN2]\r\nPRM_5=1200\r\n"));
+  ParamFileResult r = ImportParameters(path_, progress_);
+  EXPECT_TRUE(r.ran);
+  EXPECT_EQ(board_.parameter(5), 1200);
+
+  // Past the bound: refused both ways, said, and the file left as it is.
+  std::string big = "[Parametres CRVN2]\r\nPRM_5=7\r\n[Notes]\r\n";
+  big += std::string(ProfileIni::kMaxFileBytes, ';');
+  Put(path_, big);
+  board_.clear_calls();
+  r = ImportParameters(path_, progress_);
+  EXPECT_FALSE(r.ran);
+  EXPECT_NE(r.message.find("refusé"), std::string::npos) << r.message;
+  EXPECT_EQ(board_.count("WriteParameter"), 0);
+  r = ExportParameters(path_, progress_);
+  EXPECT_FALSE(r.ran);
+  EXPECT_NE(r.message.find("refusé"), std::string::npos) << r.message;
+  EXPECT_EQ(Slurp(path_), big);
+
+  // A file without the section writes nothing and says so.
+  Put(path_, "[Autre]\r\nPRM_5=9\r\n");
+  r = ImportParameters(path_, progress_);
+  EXPECT_TRUE(r.ran);
+  EXPECT_NE(r.message.find("ne contient pas la section"), std::string::npos);
   EXPECT_EQ(board_.count("WriteParameter"), 0);
 }
 

@@ -130,6 +130,37 @@ TEST_F(UserEeprom, AnEditIsWrittenInTheViewsOrderAndShowsBackAsTyped) {
   }
 }
 
+TEST_F(UserEeprom, AfterAWriteTheNextRefreshShowsWhatTheBoardHolds) {
+  struct Case {
+    const char* what;
+    bool write_fails;
+    int row;
+    std::string typed;
+    std::vector<std::string> shown;  // columns 1 to 3 after the refresh
+  };
+  const Case cases[] = {
+      {"failed write", true, 5, "7", {"255", "0xFF", "-1"}},
+      {"value cut to a byte the board already holds", false, 7, "300", {"44", "0x2C", "44"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    board_.set_eeprom(kBase + 6, {44});
+    TFormUserEEPROM f;
+    StringGrid* g = f.Grid(EepromView::k8Bits);
+    ui_.advance_ms(100);
+    if (c.write_fails) board_.fail("WriteEEPROM", 0);
+    board_.clear_calls();
+    ASSERT_TRUE(g->UserEditCell(1, c.row, c.typed));
+    EXPECT_EQ(board_.count("WriteEEPROM"), 1);
+    ui_.advance_ms(100);
+    const std::vector<std::string> row = g->RowTexts(c.row);
+    EXPECT_EQ(std::vector<std::string>(row.begin() + 1, row.begin() + 4), c.shown);
+    // Typing the text the cell shows is still an entry, and is written.
+    ASSERT_TRUE(g->UserEditCell(1, c.row, g->Cell(1, c.row)));
+    EXPECT_EQ(board_.count("WriteEEPROM"), 2);
+  }
+}
+
 TEST_F(UserEeprom, ABadEntryEmptiesOrZeroesTheCellAndWritesNothing) {
   TFormUserEEPROM f;
   ui_.advance_ms(100);
@@ -185,6 +216,81 @@ TEST_F(UserEeprom, ASaveWritesTheFileAndRestoresTheTabAndTheTimer) {
   EXPECT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(f.Pages()->ActivePageIndex(), 1);
   EXPECT_TRUE(f.TimerRefresh->Enabled());
+}
+
+// Counts how often the grids tell their views that cell texts changed.
+class CellChangeCounter : public ControlObserver {
+ public:
+  void control_changed(Control& control, Change what) override {
+    if (control.kind() == ControlKind::StringGrid && what == Change::Cells) ++count;
+  }
+  int count = 0;
+};
+
+TEST_F(UserEeprom, ASaveHoldsTheBoardsBytesAsReadNotTheTypedText) {
+  TFormUserEEPROM f;
+  ui_.advance_ms(100);
+  board_.fail("WriteEEPROM", 0);
+  f.Grid(EepromView::k8Bits)->UserEditCell(1, 9, "9");  // address 3136; the board keeps 0
+  ASSERT_EQ(f.Grid(EepromView::k8Bits)->Cell(1, 9), "9");
+  CellChangeCounter counter;
+  f.set_observer(&counter);
+  board_.clear_calls();
+  const std::string path = dir_.file("user.UsrPrm");
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  f.set_observer(nullptr);
+  EXPECT_EQ(board_.count("ReadEEPROM"), (1024 + 59) / 60) << "one read of the window";
+  EXPECT_LE(counter.count, 4) << "each grid tells its view once";
+  UsrPrmSections sections;
+  std::string error;
+  ASSERT_TRUE(DecodeUsrPrm(Slurp(path), &sections, &error)) << error;
+  auto cell = [&](int view, int col, int row) {
+    for (const GridSection::Cell& c : sections[view].cells) {
+      if (c.column == col && c.row == row) return c.text;
+    }
+    return std::string();
+  };
+  EXPECT_EQ(cell(0, 1, 9), "0");
+  EXPECT_EQ(cell(1, 1, 5), "0");
+  EXPECT_EQ(cell(0, 1, 1024), "0") << "the whole window, also the rows never in view";
+  board_.clear_calls();
+  f.BitBtnChargerFichierClick();
+  EXPECT_EQ(board_.count("WriteEEPROM"), 0);
+
+  // A board that does not answer at the save: no file.
+  const std::string other = dir_.file("other.UsrPrm");
+  AnswerFiles(other);
+  board_.fail("ReadEEPROM", 0, -1);
+  f.BitBtnSauverFichierClick();
+  EXPECT_FALSE(std::ifstream(other).good());
+  EXPECT_EQ(boxes_.boxes().size(), 1u);
+}
+
+TEST_F(UserEeprom, AfterALoadTheRefreshShowsTheBoardsBytesInEveryRow) {
+  TFormUserEEPROM f;
+  const std::string path = dir_.file("user.UsrPrm");
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();  // byte 0 is 0x12, byte 600 is 0
+  board_.set_eeprom(kBase, {0x99});
+  board_.set_eeprom(kBase + 600, {7});
+  board_.fail("WriteEEPROM", 0, -1);  // the load cannot put the file's bytes back
+  // The open dialog's own event loop runs refreshes while it is up.
+  SetFileDialogAnswerer([&](FileDialog&) {
+    ui_.advance_ms(300);
+    return path;
+  });
+  f.BitBtnChargerFichierClick();
+  StringGrid* g = f.Grid(EepromView::k8Bits);
+  EXPECT_EQ(g->Cell(1, 1), "18") << "the file's text until the next refresh";
+  ui_.advance_ms(100);
+  EXPECT_EQ(g->Cell(1, 1), "153");
+  g->UserScroll(601, 1);
+  ui_.advance_ms(100);
+  EXPECT_EQ(g->Cell(1, 601), "7") << "rows out of view at the load too";
+  f.Pages()->SetActivePageIndex(1);
+  ui_.advance_ms(100);
+  EXPECT_EQ(f.Grid(EepromView::k16Bits)->Cell(1, 1), std::to_string(0x99 * 256 + 0x34));
 }
 
 TEST_F(UserEeprom, ALoadWritesTheBytesThatDifferAndReportsFailures) {

@@ -104,5 +104,39 @@ TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {
   EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5), "Cuivre");
 }
 
+TEST_F(MaterialFormTest, ATableFileRefusedAtTheOpeningIsReplacedOnlyWhenTheUserSaysSo) {
+  const std::string big = std::string("\xFF\xFE", 2) + std::string(kMaxMaterialFileBytes, 'x');
+  WriteHostFile("MaterialData.txt", big);
+  boxes_.clear();
+  TMaterialForm form;
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_NE(BoxTexts()[0].find("trop volumineux"), std::string::npos);
+
+  // No: nothing is written and the table stays open with its edits.
+  boxes_.queue_answer(platform::kIdNo);
+  bool stayed_open = false;
+  Drive([&](Form& f) {
+    form.AdvStringGrid1->SetCell(kColName, 5, "Cuivre");
+    form.OKBtn->UserClick();
+    stayed_open = f.ModalResult() == kMrNone;
+    form.CancelBtn->UserClick();
+  });
+  EXPECT_EQ(form.ShowModal(), kMrCancel);
+  EXPECT_TRUE(stayed_open);
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_NE(BoxTexts()[1].find("n'a pas pu être lu"), std::string::npos) << BoxTexts()[1];
+  EXPECT_EQ(boxes_.boxes()[1].flags, platform::kMbYesNo | platform::kMbIconWarning);
+  EXPECT_EQ(ReadHostFile("MaterialData.txt"), big);
+
+  // Yes: the table replaces it, and a later save asks no more.
+  boxes_.queue_answer(platform::kIdYes);
+  Drive([&](Form&) { form.OKBtn->UserClick(); });
+  EXPECT_EQ(form.ShowModal(), kMrOk);
+  EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5), "Cuivre");
+  Drive([&](Form&) { form.OKBtn->UserClick(); });
+  EXPECT_EQ(form.ShowModal(), kMrOk);
+  EXPECT_EQ(BoxTexts().size(), 3u);
+}
+
 }  // namespace
 }  // namespace crvn::forms

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "forms/support/cp1252.h"
 #include "forms/support/profile_ini.h"
 #include "temp_dir.h"
 
@@ -148,6 +149,24 @@ TEST_F(ProfileIniTest, WriteKeepsModeAndLink) {
   ASSERT_EQ(::stat(path_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(Bytes(), "[A]\r\nx=2\r\n");
+}
+
+TEST_F(ProfileIniTest, AUtf16FileIsReadAndWrittenBackInItsEncoding) {
+  auto be = [](std::string le) {
+    for (size_t i = 0; i + 1 < le.size(); i += 2) std::swap(le[i], le[i + 1]);
+    return le;
+  };
+  const std::string text = "[Réglages]\r\nx=1\r\n";
+  const std::pair<std::string, std::string> boms[] = {{"\xFF\xFE", Utf8ToUtf16Le(text)},
+                                                       {"\xFE\xFF", be(Utf8ToUtf16Le(text))}};
+  for (const auto& [bom, body] : boms) {
+    Put(bom + body);
+    ProfileIni ini(path_);
+    EXPECT_EQ(ini.ReadString("Réglages", "x", "d"), "1");
+    ASSERT_TRUE(ini.WriteString("Réglages", "y", "2"));
+    const std::string after = Utf8ToUtf16Le("[Réglages]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(Bytes(), bom + (bom == "\xFF\xFE" ? after : be(after)));
+  }
 }
 
 TEST_F(ProfileIniTest, WhatCannotBeReadOrWrittenSafelyIsRefused) {

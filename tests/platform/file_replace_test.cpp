@@ -1,0 +1,97 @@
+// Whole-file replacement as every window writes its files: through
+// symbolic links of every shape, keeping the target's mode, and leaving the
+// old file and no temporary behind when it fails.
+#include "platform/file_replace.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "temp_dir.h"
+
+namespace crvn::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Put(const std::string& path, const std::string& bytes, mode_t mode) {
+  std::ofstream(path, std::ios::binary) << bytes;
+  ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+size_t EntriesIn(const std::string& folder) {
+  size_t n = 0;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    (void)e;
+    ++n;
+  }
+  return n;
+}
+
+TEST(FileReplace, WritesThroughEveryKindOfLinkAndKeepsTheTargetsMode) {
+  struct Case {
+    const char* what;
+    const char* link;  // what "table.txt" links to; nullptr: a plain file
+    bool target_exists;
+  };
+  const Case cases[] = {
+      {"plain file", nullptr, true},
+      {"relative link", "shared/real.txt", true},
+      {"absolute link", "<abs>", true},
+      {"link to a link", "hop.txt", true},
+      {"dangling link", "shared/real.txt", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    fs::create_directory(dir.file("shared"));
+    const std::string real = dir.file("shared/real.txt");
+    const std::string path = dir.file("table.txt");
+    if (c.target_exists) Put(c.link ? real : path, "old", 0640);
+    if (c.link != nullptr) {
+      const std::string link = c.link == std::string("<abs>") ? real : c.link;
+      if (link == "hop.txt") fs::create_symlink("shared/real.txt", dir.file("hop.txt"));
+      fs::create_symlink(link, path);
+    }
+    const mode_t old_mask = ::umask(022);
+    int err = 0;
+    EXPECT_TRUE(ReplaceFileContents(path, "new", &err)) << err;
+    ::umask(old_mask);
+    const std::string written = c.link ? real : path;
+    EXPECT_EQ(Slurp(written), "new");
+    EXPECT_EQ(ModeOf(written), c.target_exists ? 0640u : 0644u);
+    EXPECT_EQ(c.link != nullptr, fs::is_symlink(path)) << "a link stays a link";
+    EXPECT_EQ(EntriesIn(dir.file("shared")), c.link ? 1u : 0u) << "no temporary file left";
+  }
+}
+
+TEST(FileReplace, AFailureLeavesTheOldFileAndNoTemporary) {
+  testing::TempDir dir;
+  const std::string folder = dir.file("a-folder");
+  fs::create_directory(folder);
+  int err = 0;
+  EXPECT_FALSE(ReplaceFileContents(folder, "x", &err));
+  EXPECT_EQ(err, EISDIR);
+  EXPECT_FALSE(ReplaceFileContents(dir.file("missing/file.txt"), "x", &err));
+  EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+}  // namespace
+}  // namespace crvn::platform
