@@ -1,14 +1,16 @@
 // NamedMutex: a per-process recursive timed mutex (one state per name,
-// shared by every NamedMutex object of that name in the process) plus an
-// flock() on a per-user lock file, which the kernel drops when the owning
-// process dies. The in-process owner alone holds the file lock, so the file
-// lock only ever arbitrates between processes.
+// shared by every NamedMutex object of that name in the process) plus a
+// ProcessLock (a robust process-shared mutex in a per-user file, mode 0600)
+// that arbitrates between processes. The in-process owner alone holds the
+// process lock, so taking and releasing it costs no system call unless
+// another process holds it; when the owning process dies the next waiter
+// takes it over.
 //
-// flock has no time-out: a timed wait tries LOCK_NB in short slices until the
-// deadline; an unlimited wait blocks in flock. Waits use the real monotonic
-// clock, not the test clock seam, so a test's virtual time never turns a
-// contended wait into an instant failure.
+// Waits use the real monotonic clock, not the test clock seam, so a test's
+// virtual time never turns a contended wait into an instant failure.
 #include "platform/named_mutex.h"
+
+#include "platform/process_lock.h"
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +24,6 @@
 #include <map>
 #include <mutex>
 #include <pthread.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,10 +34,8 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr auto kPollSlice = std::chrono::milliseconds(1);
-
-// Bumped in the child after fork(): a state inherited from the parent shares
-// the parent's open lock file, so the child must open its own.
+// Bumped in the child after fork(): a state inherited from the parent holds
+// the parent's ownership, which is not the child's.
 std::atomic<unsigned> g_fork_generation{0};
 std::once_flag g_atfork_once;
 
@@ -89,56 +88,38 @@ std::string lock_file_name(const std::string& name) {
   return out + ".lock";
 }
 
-int open_lock_file(const std::string& name) {
+std::unique_ptr<ProcessLock> open_process_lock(const std::string& name) {
   std::string dir = lock_dir();
-  if (dir.empty()) return -1;
-  std::string path = dir + "/" + lock_file_name(name);
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return -1;
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Takes the file lock, waiting until deadline (or without limit).
-bool lock_file(int fd, bool unlimited, SteadyClock::time_point deadline) {
-  if (unlimited) {
-    while (flock(fd, LOCK_EX) != 0) {
-      if (errno != EINTR) return false;
-    }
-    return true;
-  }
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
-    auto now = SteadyClock::now();
-    if (now >= deadline) return false;
-    std::this_thread::sleep_for(std::min<SteadyClock::duration>(kPollSlice, deadline - now));
-  }
+  if (dir.empty()) return nullptr;
+  return ProcessLock::open(dir + "/" + lock_file_name(name));
 }
 
 }  // namespace
 
 // One per name and process.
 struct NamedMutex::Impl {
-  explicit Impl(std::string n) : name(std::move(n)), fd(open_lock_file(name)) {}
+  explicit Impl(std::string n) : name(std::move(n)), process_lock(open_process_lock(name)) {}
   ~Impl() {
-    if (fd >= 0) close(fd);
+    // Owned while the last object of the name goes: the owner releases it;
+    // held by another thread, its mapping stays (that thread's robust list
+    // still points into it).
+    if (count == 0 || generation != g_fork_generation.load(std::memory_order_relaxed)) return;
+    if (owner == std::this_thread::get_id()) {
+      if (process_lock) process_lock->unlock();
+    } else {
+      (void)process_lock.release();
+    }
   }
 
-  // After a fork the child forgets the parent's ownership and opens its own
-  // lock file (the inherited descriptor is the parent's lock). Called with mu held.
+  // After a fork the child forgets the parent's ownership; the mapping it
+  // inherited is the same shared mutex, owned by the parent's thread if at
+  // all. Called with mu held.
   void refresh_after_fork() {
     unsigned gen = g_fork_generation.load(std::memory_order_relaxed);
     if (gen == generation) return;
     generation = gen;
     owner = std::thread::id();
     count = 0;
-    if (fd >= 0) close(fd);
-    fd = open_lock_file(name);
   }
 
   const std::string name;
@@ -146,7 +127,7 @@ struct NamedMutex::Impl {
   std::condition_variable cv;
   std::thread::id owner;  // default id: nobody
   uint32_t count = 0;
-  int fd;
+  std::unique_ptr<ProcessLock> process_lock;  // null: this process only
   unsigned generation = g_fork_generation.load(std::memory_order_relaxed);
 };
 
@@ -207,13 +188,13 @@ bool NamedMutex::wait(uint32_t timeout_ms) {
     return false;
   }
   // This thread now holds the process's turn; claim it before dropping mu so
-  // other threads keep waiting while the file lock is sought.
+  // other threads keep waiting while the process lock is sought.
   m.owner = self;
   m.count = 1;
-  const int fd = m.fd;
+  ProcessLock* process_lock = m.process_lock.get();
   lock.unlock();
 
-  bool got = fd < 0 || lock_file(fd, unlimited, deadline);
+  bool got = process_lock == nullptr || process_lock->lock(unlimited, deadline);
   if (got) return true;
 
   lock.lock();
@@ -230,7 +211,7 @@ bool NamedMutex::release() {
   m.refresh_after_fork();
   if (m.owner != std::this_thread::get_id() || m.count == 0) return false;
   if (--m.count > 0) return true;
-  if (m.fd >= 0) flock(m.fd, LOCK_UN);
+  if (m.process_lock) m.process_lock->unlock();
   m.owner = std::thread::id();
   lock.unlock();
   m.cv.notify_one();

@@ -1,8 +1,6 @@
 // Fault paths of the transaction: short reply, wrong echo, the board gone
 // (error 6) and its recovery, the board mutex held by another process, and
 // the failures of the connect.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +12,7 @@
 #include "command_fixture.h"
 #include "core/usb_driver.h"
 #include "platform/last_error.h"
+#include "platform/named_mutex.h"
 
 namespace crvn::testing {
 namespace {
@@ -116,15 +115,14 @@ TEST_F(FaultTest, FailedWriteOfASetterReturns0WithoutRecoveryAndErrorResetStillE
 }
 
 TEST_F(FaultTest, BoardMutexHeldByAnotherProcessGives0AndSendsNothing) {
-  const std::string lock = runtime_dir() + "/crvn2/CRVN2Mutex.lock";
   int ready[2], go[2];
   ASSERT_EQ(pipe(ready), 0);
   ASSERT_EQ(pipe(go), 0);
   const pid_t child = fork();
   if (child == 0) {
-    const int fd = open(lock.c_str(), O_RDWR);
+    platform::NamedMutex board("CRVN2Mutex");
     char c = 'R';
-    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], &c, 1) != 1) _exit(1);
+    if (!board.wait(1000) || write(ready[1], &c, 1) != 1) _exit(1);
     if (read(go[0], &c, 1) != 1) _exit(2);
     _exit(0);
   }

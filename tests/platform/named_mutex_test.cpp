@@ -110,6 +110,32 @@ TEST_F(NamedMutexTest, SecondProcessTimesOutWhileFirstHoldsAndGetsItWhenFirstDie
   EXPECT_TRUE(mine.release());
 }
 
+TEST_F(NamedMutexTest, WaiterInAnotherProcessTakesOverFromAHolderThatDies) {
+  const std::string name = unique_name();
+  Pipe ready, go, waiting;
+  pid_t holder = spawn_holder(name, ready.fd[1], go.fd[0]);
+  char c = 0;
+  ASSERT_EQ(read(ready.fd[0], &c, 1), 1);
+  // The waiter reports that it starts waiting, then waits with a long
+  // time-out; the holder dies while it waits (or just before).
+  pid_t waiter = spawn([&] {
+    NamedMutex m(name);
+    char w = 'W';
+    if (write(waiting.fd[1], &w, 1) != 1) return 3;
+    if (!m.wait(20000)) return 1;
+    if (!m.release()) return 2;
+    // Free again for the next process.
+    return m.wait(0) && m.release() ? 0 : 4;
+  });
+  ASSERT_EQ(read(waiting.fd[0], &c, 1), 1);
+  kill(holder, SIGKILL);
+  EXPECT_EQ(exit_code(holder), 128 + SIGKILL);
+  EXPECT_EQ(exit_code(waiter), 0);
+  NamedMutex mine(name);
+  EXPECT_TRUE(mine.wait(0));
+  EXPECT_TRUE(mine.release());
+}
+
 TEST_F(NamedMutexTest, ChildWaitsOutItsTimeoutWhileParentHolds) {
   const std::string name = unique_name();
   NamedMutex mine(name);
