@@ -31,6 +31,7 @@ struct SocketPipe final : BackendPipe {
   PipeKind kind = PipeKind::Write;
   int fd = -1;              // the pipe's connection; -1 for a control-only handle
   int wake_fd = -1;         // eventfd that cancel() fires
+  uint32_t recv_timeout = sock::kNoTimeoutSet;  // the read pipe's SO_RCVTIMEO, last set
   std::atomic<bool> cancelled{false};
 };
 
@@ -103,6 +104,13 @@ BackendPipe* socket_open(const char* device_path, const char* suffix, PipeKind k
   if (has_pipe) {
     st = sock::connect_channel(p->path, kind == PipeKind::Write ? "W0" : "R0",
                                Deadline::after_ms(kControlTimeoutMs), -1, &p->fd);
+    // Reads wait in recv itself, bounded by the socket's time-out: one
+    // system call a read.
+    if (st == IoStatus::Ok && kind == PipeKind::Read && !sock::make_receives_blocking(p->fd)) {
+      ::close(p->fd);
+      p->fd = -1;
+      st = IoStatus::Failed;
+    }
   } else {
     // A control-only handle still needs a board behind the path.
     struct stat s{};
@@ -153,8 +161,9 @@ bool socket_read(BackendPipe* base, uint8_t* data, uint32_t size, uint32_t* done
   *done = 0;
   if (!pipe_usable(p)) return false;
   size_t got = 0;
-  const IoStatus st =
-      sock::recv_message(p->fd, data, size, &got, Deadline::after_ms(timeout_ms), p->wake_fd);
+  IoStatus st = sock::recv_blocking(p->fd, data, size, &got, timeout_ms, &p->recv_timeout);
+  // cancel() shuts the connection down, which ends the wait.
+  if (p->cancelled.load()) st = IoStatus::Woken;
   if (st == IoStatus::Ok) *done = static_cast<uint32_t>(got);
   return finish(st);
 }
@@ -196,6 +205,8 @@ bool socket_control(BackendPipe* base, uint32_t code, const uint8_t* in, uint32_
 void socket_cancel(BackendPipe* base) {
   SocketPipe* p = as_socket(base);
   p->cancelled.store(true);
+  // Ends a read blocked in recv; the wake descriptor ends the other waits.
+  if (p->fd >= 0) ::shutdown(p->fd, SHUT_RDWR);
   const uint64_t one = 1;
   [[maybe_unused]] const ssize_t n = ::write(p->wake_fd, &one, sizeof(one));
 }

@@ -3,8 +3,10 @@
 // or reset is a board that went away (6), a passed deadline is a time-out.
 #include "core/usb_socket_io.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -134,6 +136,63 @@ IoStatus recv_message(int fd, void* data, size_t size, size_t* got, const Deadli
     if (n == 0 && (revents & (POLLHUP | POLLRDHUP))) return IoStatus::Gone;
     *got = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
     return IoStatus::Ok;
+  }
+}
+
+bool make_receives_blocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+namespace {
+
+// SO_RCVTIMEO of ms (0 in the option is "no limit": kWaitForever).
+bool set_recv_timeout(int fd, uint32_t ms) {
+  timeval tv{};
+  if (ms != kWaitForever) {
+    tv.tv_sec = static_cast<time_t>(ms / 1000);
+    tv.tv_usec = static_cast<suseconds_t>(ms % 1000) * 1000;
+  }
+  return ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) == 0;
+}
+
+// After a recv of zero bytes: an empty message, or the end of a board that
+// hung up (or of a connection shut down by a closing handle).
+bool hung_up(int fd) {
+  pollfd p{fd, POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP | POLLERR)) != 0;
+}
+
+}  // namespace
+
+IoStatus recv_blocking(int fd, void* data, size_t size, size_t* got, uint32_t timeout_ms, uint32_t* timeout_set) {
+  *got = 0;
+  const Deadline deadline = Deadline::after_ms(timeout_ms);
+  uint32_t wait_ms = timeout_ms;
+  // A zero-size read still takes (and drops) one message.
+  char scratch;
+  void* target = size != 0 ? data : &scratch;
+  for (;;) {
+    // A zero time-out tries once; SO_RCVTIMEO cannot say that.
+    const int flags = wait_ms == 0 ? MSG_DONTWAIT : 0;
+    if (wait_ms != 0 && wait_ms != *timeout_set) {
+      if (!set_recv_timeout(fd, wait_ms)) return IoStatus::Failed;
+      *timeout_set = wait_ms;
+    }
+    const ssize_t n = ::recv(fd, target, size, flags);
+    if (n > 0) {
+      *got = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size;
+      return IoStatus::Ok;
+    }
+    if (n == 0) return hung_up(fd) ? IoStatus::Gone : IoStatus::Ok;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return IoStatus::TimedOut;
+    if (errno != EINTR) return gone_errno(errno) ? IoStatus::Gone : IoStatus::Failed;
+    // A signal cut the wait short: wait out what is left of the time-out.
+    if (!deadline.forever) {
+      const int left = deadline.poll_ms();
+      if (left == 0) return IoStatus::TimedOut;
+      wait_ms = static_cast<uint32_t>(left);
+    }
   }
 }
 

@@ -1,7 +1,8 @@
 // Deadline-bounded I/O on one SOCK_SEQPACKET Unix socket, shared by the
 // emulated-board back-end: connect with the two-byte handshake, send one
-// message, receive one message. Every wait also watches an optional wake
-// descriptor so a closing handle can stop a blocked call.
+// message, receive one message. Every poll wait also watches an optional
+// wake descriptor so a closing handle can stop a blocked call; a pipe's
+// blocking receive is stopped by shutting its connection down instead.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -39,5 +40,16 @@ IoStatus send_message(int fd, const void* data, size_t size, const Deadline& dea
 // the rest of the message is dropped. *got is the count kept.
 IoStatus recv_message(int fd, void* data, size_t size, size_t* got, const Deadline& deadline,
                       int wake_fd);
+
+// A pipe's connection made ready for recv_blocking: blocking receives.
+bool make_receives_blocking(int fd);
+
+// recv_message for a pipe's connection: one blocking recv bounded by the
+// socket's receive time-out, which is set only when timeout_ms differs from
+// *timeout_set (the value last set, kept by the caller; start it at
+// kNoTimeoutSet). A wait ends early only when the connection is shut down
+// (how a closing handle stops it): the caller tells that from a hang-up.
+constexpr uint32_t kNoTimeoutSet = 0xFFFFFFFEu;
+IoStatus recv_blocking(int fd, void* data, size_t size, size_t* got, uint32_t timeout_ms, uint32_t* timeout_set);
 
 }  // namespace crvn::usb::sock

@@ -132,7 +132,13 @@ TEST_F(MpusbPipes, ReadTimeOutReturnsZeroAndLeavesNothingPending) {
   EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, 30), 0);
   EXPECT_EQ(n, 0u);
   EXPECT_EQ(last_error(), crvn::platform::kErrorTimeout);
-  // The timed-out read took nothing: the next reply goes to the next read.
+  // Every time-out bounds its own read, whatever the one before it; 0 tries
+  // once.
+  for (uint32_t ms : {0u, 1u, 30u, 0u}) {
+    EXPECT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, ms), 0) << ms;
+    EXPECT_EQ(last_error(), crvn::platform::kErrorTimeout) << ms;
+  }
+  // The timed-out reads took nothing: the next reply goes to the next read.
   board.push_reply({9});
   ASSERT_EQ(_MPUSBRead(r, buf, sizeof(buf), &n, kDueMs), 1);
   EXPECT_EQ(n, 1u);
