@@ -117,7 +117,7 @@ TEST(BoardModelTest, ConsoleInterpreterEchoesStoresAndListsAProgram) {
   };
   EXPECT_EQ(printed(), "> ");
   send("\x03new\n10 a = 1\n20 print a\n\n");
-  EXPECT_EQ(printed(), "new\r\n> 10 a = 1\r\n> 20 print a\r\n> \r\n> ");
+  EXPECT_EQ(printed(), "> new\r\n> 10 a = 1\r\n> 20 print a\r\n> \r\n> ");
   send(std::string("list\n") + std::string(58, '\0'));
   EXPECT_EQ(printed(), "list\r\n10 a = 1\r\n20 print a\r\n> ");
   send("saveprogram\nnew\nlist\nlistflash\nbogus\n");

@@ -174,5 +174,34 @@ TEST_F(WireTableTest, EveryCommandPutsItsBytesOnTheWireAndReadsItsReply) {
   EXPECT_EQ(model_.interleaved(), 0);
 }
 
+// The user-bit editor's cell of an address: area byte 11 - (address - 320) / 8,
+// bit (address - 320) % 8. A bit written at an address reads back in that
+// cell alone, across the whole range 320-415; addresses outside it are not
+// user bits and change nothing.
+TEST_F(WireTableTest, UserBitsWrittenByAddressReadBackInTheirEditorCell) {
+  struct Row {
+    uint16_t address;
+    bool kept;
+  };
+  const Row rows[] = {{320, true}, {327, true}, {330, true}, {351, true}, {352, true},
+                      {384, true}, {408, true}, {415, true}, {319, false}, {416, false}, {0, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.address);
+    model_.update([](emu::BoardState& s) { std::memset(s.user_bits, 0, sizeof(s.user_bits)); });
+    uint8_t request[12] = {uint8_t(row.address >> 8), uint8_t(row.address & 0xFF), 1};
+    ASSERT_EQ(_CRVN_MBControl(2, request), 1);
+    uint8_t area[12] = {};
+    ASSERT_EQ(_CRVN_MBControl(1, area), 1);
+    uint8_t expected[12] = {};
+    if (row.kept) expected[11 - (row.address - 320) / 8] = uint8_t(1u << ((row.address - 320) % 8));
+    EXPECT_EQ(Bytes(area, area + 12), Bytes(expected, expected + 12));
+    if (!row.kept) continue;
+    request[2] = 0;
+    ASSERT_EQ(_CRVN_MBControl(2, request), 1);
+    ASSERT_EQ(_CRVN_MBControl(1, area), 1);
+    EXPECT_EQ(Bytes(area, area + 12), Bytes(12, 0));
+  }
+}
+
 }  // namespace
 }  // namespace crvn::testing

@@ -91,6 +91,26 @@ TEST(BasicConsoleView, AProgramIsColouredSentAndListedBack) {
   EXPECT_TRUE(run_until([&] { return console->toPlainText().count(listed) == 2; }))
       << console->toPlainText().toStdString();
   EXPECT_TRUE(console->toPlainText().contains(QStringLiteral("3     OUT 1, 1 : Pause 500")));
+
+  // Load RAM and Write RAM round trips keep the program as it is: the echo of
+  // Load RAM's own list command never becomes a program line.
+  const QString program = QStringLiteral(
+      "' Blink output 1 ten times\n"
+      "FOR i = 1 TO 10\n"
+      "    OUT 1, 1 : Pause 500\n"
+      "    OUT 1, 0 : Pause 500\n"
+      "NEXT i\n"
+      "PRINT \"Done\"; GetPos(0); 0x1F");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    // As a user would, once the console has shown what the board printed.
+    EXPECT_TRUE(run_until([&] { return model.state().console_out.empty(); }));
+    button(w, QStringLiteral("Load RAM"))->click();
+    EXPECT_EQ(editor->toPlainText(), program);
+    button(w, QStringLiteral("Write RAM"))->click();
+    EXPECT_TRUE(run_until([&] { return model.state().console_interpreter.ram().size() == 6; }));
+  }
+  EXPECT_EQ(model.state().console_interpreter.ram().begin()->second, "' Blink output 1 ten times");
   QCoreApplication::processEvents();
   EXPECT_TRUE(w->grab().save(QString::fromStdString(std::string(bin) + "/tests/forms-basic/TBasicDlg-program.png")));
 

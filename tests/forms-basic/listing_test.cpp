@@ -31,6 +31,11 @@ TEST(LoadRam, TheListingBecomesTheProgramLines) {
       {"empty RAM", "> list\r\n\r\n> ", {""}},
       {"leading empty lines go", "\r\n\r\n> list\r\n5 x\r\n> ", {"x"}},
       {"no echo of the command", "1 y = 2\r\n> ", {"y = 2"}},
+      // The echo without its prompt is still the command, not a program line.
+      {"echo without the prompt", "list\r\n10 a = 1\r\n> ", {"a = 1"}},
+      {"echo after a bare prompt", ">list \r\n10 a = 1\r\n> ", {"a = 1"}},
+      {"echo alone", "list\r\n\r\n> ", {""}},
+      {"a first line that only mentions list stays", "10 print \"list\"\r\n> ", {"print \"list\""}},
       {"only the prompt", "> ", {}},
       {"no answer", "", {}},
   };

@@ -18,34 +18,12 @@
 #include <vector>
 
 #include "board_emulator/board.h"
-#include "board_emulator/board_model.h"
 #include "board_emulator/command_processor.h"
+#include "board_emulator/demo_board.h"
 
 namespace {
 
 constexpr int kMaxBoards = 127;  // the library scans 127 device instances
-
-// The command side of a board: the command model decodes the packets
-// written to it and returns its replies; its console answers like the
-// board's interpreter.
-std::unique_ptr<emu::CommandProcessor> make_command_side(const std::string& /*board_name*/) {
-  auto model = std::make_unique<emu::BoardModel>();
-  model->enable_console_interpreter();
-  // The program's boards start as a plasma machine at rest reads: a few
-  // inputs active, the arc voltage on analog input 1 (measured by the THC,
-  // parameter 72), a set-point on analog input 2, a THC target and a few
-  // user bits, so the library's windows have live values to show.
-  model->update([](emu::BoardState& s) {
-    s.inputs = 0x00000015;
-    s.analog_in[0] = 412;
-    s.analog_in[1] = 300;
-    s.parameters[72] = 1;
-    s.thc_target = 420;
-    s.user_bits[0] = 0x81;
-    s.user_bits[11] = 0x05;
-  });
-  return model;
-}
 
 int usage() {
   std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]\n");
@@ -102,7 +80,7 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<emu::Board>> boards;
   try {
     for (const auto& name : opt.names) {
-      sides.push_back(make_command_side(name));
+      sides.push_back(emu::make_demo_board_model());
       boards.push_back(std::make_unique<emu::Board>(opt.dir, name, sides.back().get()));
       std::printf("%s\n", boards.back()->socket_path().c_str());
     }

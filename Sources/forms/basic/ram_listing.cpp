@@ -16,6 +16,17 @@ constexpr int64_t kBreakSleepSliceMs = 10;
 constexpr uint32_t kFifoWaitMs = 99999999;
 constexpr int kListCommandSize = 63;
 
+// The board's echo of the list command: "> list" after its prompt, or a bare
+// "list" when the prompt did not come (a reply cut short, a board that gave
+// none after the break). Never a program line: those start with a number.
+bool IsListEcho(const std::string& line) {
+  if (line.find("> list") != std::string::npos) return true;
+  const size_t a = line.find_first_not_of(" >");
+  if (a == std::string::npos) return false;
+  const size_t b = line.find_last_not_of(' ');
+  return line.compare(a, b - a + 1, "list") == 0;
+}
+
 }  // namespace
 
 std::vector<std::string> ConsoleBytesToLines(const std::vector<uint8_t>& bytes) {
@@ -64,7 +75,7 @@ std::vector<std::string> ListingToProgram(const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return {};
   std::vector<std::string> lines = ConsoleBytesToLines(bytes);
   while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
-  if (!lines.empty() && lines.front().find("> list") != std::string::npos) lines.erase(lines.begin());
+  if (!lines.empty() && IsListEcho(lines.front())) lines.erase(lines.begin());
   if (!lines.empty()) lines.pop_back();
   DeleteLineNumbers(lines);
   return lines;

@@ -23,7 +23,8 @@ constexpr int64_t kBreakSettleMs = 100;
 std::vector<uint8_t> CollectRamListing(ConsoleLink& link);
 
 // The program lines of a collected listing: the console's byte rules, then
-// leading empty lines go, a first line holding "> list" goes, the last line
+// leading empty lines go, a first line holding "> list" (or only "list",
+// the echo of a board whose prompt did not come) goes, the last line
 // (the prompt) goes, and the line numbers go. An empty collection gives no
 // line; a listing of an empty RAM gives one empty line.
 std::vector<std::string> ListingToProgram(const std::vector<uint8_t>& bytes);

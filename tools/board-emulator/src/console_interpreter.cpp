@@ -27,6 +27,7 @@ void ConsoleInterpreter::receive(uint8_t b, std::vector<uint8_t>& out) {
   if (b == 0 || b == '\r') return;
   if (b == 0x03) {
     line_.clear();
+    prompt(out);
     return;
   }
   if (b == '\n') {

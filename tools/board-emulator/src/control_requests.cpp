@@ -4,11 +4,12 @@
 
 #include <algorithm>
 
-namespace emu::detail {
+namespace emu {
 
 namespace {
 
-constexpr uint8_t kTypeDevice = 1, kTypeConfiguration = 2, kTypeString = 3;
+constexpr uint8_t kTypeDevice = kDescriptorDevice, kTypeConfiguration = kDescriptorConfiguration,
+                  kTypeString = kDescriptorString;
 constexpr uint16_t kLangEnglishUs = 0x0409;
 // A string descriptor's length is one byte: at most 126 UTF-16 units.
 constexpr size_t kMaxStringUnits = 126;
@@ -23,7 +24,7 @@ const Bytes kDeviceDescriptor = {
 
 const Bytes kConfigurationDescriptor = {
     // configuration: 32 bytes in all, one interface, value 1, bus powered 100 mA
-    9, kTypeConfiguration, 32, 0, 1, kConfigurationValue, 0, 0x80, 50,
+    9, kTypeConfiguration, 32, 0, 1, detail::kConfigurationValue, 0, 0x80, 50,
     // interface 0: two endpoints, vendor class
     9, 4, 0, 0, 2, 0xFF, 0xFF, 0xFF, 0,
     // endpoint 0x01 OUT bulk, 64 bytes
@@ -67,6 +68,8 @@ Bytes descriptor(uint8_t type, uint8_t index, uint16_t lang, const std::string& 
   }
 }
 
+namespace detail {
+
 Bytes answer_control(uint32_t code, const uint8_t* in, size_t in_size, const std::string& board_name,
                      uint8_t* configuration) {
   switch (code) {
@@ -83,4 +86,6 @@ Bytes answer_control(uint32_t code, const uint8_t* in, size_t in_size, const std
   }
 }
 
-}  // namespace emu::detail
+}  // namespace detail
+
+}  // namespace emu

@@ -10,6 +10,17 @@ using Reply = std::optional<ReplyValues>;
 constexpr size_t kConsoleReadMax = 61;
 constexpr size_t kConsoleReply = 64;
 
+// The user bits are addresses 320 to 415 of the board's bit area. The area
+// goes out as three little-endian 32-bit words, the last word first in
+// address order: word 2 holds 320-351, word 1 352-383, word 0 384-415.
+constexpr uint32_t kUserBitFirst = 320;
+constexpr uint32_t kUserBitCount = 96;
+
+size_t user_bit_byte(uint32_t address) {
+  const uint32_t n = address - kUserBitFirst;
+  return 4 * (2 - n / 32) + (n % 32) / 8;
+}
+
 uint8_t reverse_bits(uint8_t b) {
   uint8_t r = 0;
   for (int i = 0; i < 8; ++i)
@@ -60,9 +71,10 @@ Reply mb_control(BoardModel& m, FieldReader& f) {
     case 2: {
       const uint32_t address = f.u16("bit");
       const uint32_t value = f.u8("value");
-      if (!f.ok() || address >= 96) return std::nullopt;
-      const uint8_t bit = uint8_t(1u << (address % 8));
-      s.user_bits[address / 8] = value ? (s.user_bits[address / 8] | bit) : (s.user_bits[address / 8] & ~bit);
+      if (!f.ok() || address < kUserBitFirst || address >= kUserBitFirst + kUserBitCount) return std::nullopt;
+      uint8_t& byte = s.user_bits[user_bit_byte(address)];
+      const uint8_t bit = uint8_t(1u << ((address - kUserBitFirst) % 8));
+      byte = value ? uint8_t(byte | bit) : uint8_t(byte & ~bit);
       return std::nullopt;
     }
     default:

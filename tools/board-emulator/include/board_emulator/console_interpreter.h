@@ -9,8 +9,8 @@
 //   listflash    lists the FLASH program
 //   saveprogram  copies RAM to FLASH;  loadprogram  copies FLASH to RAM
 //   run          says it runs the program
-// Byte 0x03 (break) drops the line being typed; zero bytes and carriage
-// returns are ignored. Anything else prints "Syntax error".
+// Byte 0x03 (break) drops the line being typed and prints the prompt, as
+// the board does; zero bytes and carriage returns are ignored. Anything else prints "Syntax error".
 #pragma once
 #include <cstdint>
 #include <map>
