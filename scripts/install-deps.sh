@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev osslsigncode
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
+  umockdev libumockdev-dev
   "$@"
 )
 missing=()

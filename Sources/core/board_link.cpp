@@ -71,8 +71,17 @@ int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint
   const MPUSB_HANDLE w = p.write.load();
   const MPUSB_HANDLE r = p.read.load();
   reply.received = 0;
-  if (w == MPUSB_INVALID_HANDLE || r == MPUSB_INVALID_HANDLE || expected > ReplyBuffer::kSize) {
+  if (expected > ReplyBuffer::kSize) {
     reset_command_packet();
+    return 0;
+  }
+  if (w == MPUSB_INVALID_HANDLE || r == MPUSB_INVALID_HANDLE) {
+    // Pipes closed by an earlier recovery whose reopen found no board: the
+    // write would fail on the closed handle, so recover as after that
+    // failure, and a board plugged back in meanwhile is opened again.
+    reset_command_packet();
+    platform::set_last_error(platform::kErrorInvalidHandle);
+    recover_after_transfer_error();
     return 0;
   }
   uint32_t written = 0;

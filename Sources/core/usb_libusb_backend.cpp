@@ -7,6 +7,7 @@
 #include <libusb.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/usb_driver.h"
@@ -178,6 +180,12 @@ bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t 
       set_libusb_error(cancelled ? LIBUSB_ERROR_NO_DEVICE : LIBUSB_ERROR_TIMEOUT);
       return false;
     case LIBUSB_TRANSFER_NO_DEVICE: set_libusb_error(LIBUSB_ERROR_NO_DEVICE); return false;
+    case LIBUSB_TRANSFER_STALL:
+      // A halted endpoint stays halted until the host clears it: clear it so
+      // the next transfer can pass.
+      libusb_clear_halt(p->dev->handle, ep);
+      set_libusb_error(LIBUSB_ERROR_PIPE);
+      return false;
     default: set_libusb_error(LIBUSB_ERROR_IO); return false;
   }
 }
@@ -195,18 +203,28 @@ bool usable(UsbPipe* p) {
   return true;
 }
 
+// Boards in the order of their place on the buses (bus, then the port
+// path), so the instance numbers do not depend on the order in which libusb
+// learnt of the boards (it lists the newest first).
 bool usb_enumerate(std::vector<DeviceEntry>& out) {
   libusb_context* ctx = context();
   if (ctx == nullptr) return true;  // no USB here: no real boards
   libusb_device** list = nullptr;
   const ssize_t n = libusb_get_device_list(ctx, &list);
   if (n < 0) return false;
+  std::vector<std::pair<std::vector<int>, std::string>> boards;
   for (ssize_t i = 0; i < n; ++i) {
     if (!is_board(list[i])) continue;
-    const std::string loc = location_of(list[i]);
-    out.push_back(DeviceEntry{"usb:" + loc, "usb\\vid_04d8&pid_0001\\" + loc});
+    uint8_t ports[8];
+    const int depth = libusb_get_port_numbers(list[i], ports, sizeof(ports));
+    std::vector<int> place{libusb_get_bus_number(list[i])};
+    place.insert(place.end(), ports, ports + (depth > 0 ? depth : 0));
+    boards.emplace_back(std::move(place), location_of(list[i]));
   }
   libusb_free_device_list(list, 1);
+  std::sort(boards.begin(), boards.end());
+  for (const auto& board : boards)
+    out.push_back(DeviceEntry{"usb:" + board.second, "usb\\vid_04d8&pid_0001\\" + board.second});
   return true;
 }
 

@@ -1,0 +1,67 @@
+// One emulated device node: answers the usbdevfs requests libusb sends on
+// it (capabilities, claim and release, configuration, URB submit, reap and
+// discard) from umockdev's ioctl worker thread.
+#pragma once
+#include <umockdev.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "board_emulator/command_processor.h"
+#include "usb_board_emulator/usb_bus.h"
+
+namespace emu::detail {
+
+class UsbdevfsDevice final : public UsbDevice {
+ public:
+  UsbdevfsDevice(std::string path, std::string serial, CommandProcessor* processor);
+  ~UsbdevfsDevice() override;
+
+  // The handler to attach to the device node; owned by this device.
+  UMockdevIoctlBase* handler() const { return handler_; }
+  // The device is gone: pending URBs end with ENODEV, later requests fail.
+  void unplug();
+
+  std::string path() const override { return path_; }
+  void set_drop_replies(bool drop) override;
+  void stall_next_transfer() override;
+  bool wait_for_pending_read(std::chrono::milliseconds timeout) const override;
+  bool claimed() const override;
+  int discarded() const override;
+
+ private:
+  static gboolean on_ioctl(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+  static void on_vanished(UMockdevIoctlBase* handler, UMockdevIoctlClient* client, gpointer self);
+  // Each returns the ioctl's result and sets *err; the lock is held.
+  long submit(UMockdevIoctlData* arg, int* err);
+  long reap(UMockdevIoctlData* arg, int* err);
+  long discard(UMockdevIoctlData* arg, int* err);
+  void bulk_out(UMockdevIoctlData* urb);
+  void control(UMockdevIoctlData* urb);
+  void finish(UMockdevIoctlData* urb, int status, int actual);
+  void answer_reads();
+  void drop_urbs();
+
+  const std::string path_;
+  const std::string serial_;
+  CommandProcessor* const processor_;
+  UMockdevIoctlBase* handler_;
+
+  mutable std::mutex mu_;
+  mutable std::condition_variable changed_;
+  bool gone_ = false;
+  bool drop_replies_ = false;
+  bool stall_next_ = false;
+  bool claimed_ = false;
+  int discarded_ = 0;
+  std::set<uint8_t> halted_;              // endpoints that stall until cleared
+  std::deque<Bytes> replies_;             // board messages not yet read
+  std::deque<UMockdevIoctlData*> reads_;  // bulk IN URBs waiting for a message
+  std::deque<UMockdevIoctlData*> other_;  // other URBs that never complete (interrupt IN)
+  std::deque<UMockdevIoctlData*> done_;   // URBs to reap, in order
+};
+
+}  // namespace emu::detail
