@@ -31,71 +31,10 @@
 #include "forms/controls/page_control.h"
 #include "forms/controls/ranges.h"
 #include "forms/controls/string_grid.h"
-#include "forms/qt/qt_control_views.h"
-#include "forms/qt/qt_form_view.h"
-#include "forms/view_host.h"
-#include "forms/view_module_api.h"
+#include "view_fixture.h"
 
 namespace crvn::forms {
 namespace {
-
-// The module's context as a host's test gives it: no UI thread work.
-ViewModuleContext test_context() {
-  ViewModuleContext c{};
-  c.version = kViewModuleVersion;
-  c.run_pending = [] { return 0; };
-  c.next_due_in_ms = []() -> int64_t { return -1; };
-  c.attach_loop = [](UiLoop*) {};
-  c.attach_host_loop = [](UiLoop*, std::thread::id) {};
-  c.register_form = [](Form*) {};
-  c.unregister_form = [](Form*) {};
-  c.set_file_dialog_answerer = [](FileDialogAnswerer) {};
-  c.screenshot_dir = "";
-  return c;
-}
-
-class Views : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char arg0[] = "forms_view_tests";
-    static char* argv[] = {arg0, nullptr};
-    app_ = new QApplication(argc, argv);
-    const ViewModuleContext c = test_context();
-    host_ = crvn2_views_open(&c);
-  }
-
-  static void TearDownTestSuite() {
-    delete app_;  // the module's loop goes with it
-    app_ = nullptr;
-  }
-
-  Views() : form_("TViewForm", "ViewForm") { form_.SetClientSize(400, 300); }
-  ~Views() override {
-    if (host_ != nullptr) host_->destroy(form_);
-  }
-
-  // Shows the form and returns the widget of control c.
-  template <class W>
-  W* widget_of(Control* c) {
-    host_->show(form_);
-    auto* view = static_cast<qt::FormView*>(form_.view_data());
-    qt::ControlView* cv = view != nullptr ? view->view_of(c) : nullptr;
-    return cv != nullptr ? qobject_cast<W*>(cv->widget()) : nullptr;
-  }
-
-  static void key(QWidget* w, Qt::Key k, const QString& text) {
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(w, &press);
-  }
-
-  static QApplication* app_;
-  static ViewHost* host_;
-  Form form_;
-};
-
-QApplication* Views::app_ = nullptr;
-ViewHost* Views::host_ = nullptr;
 
 TEST_F(Views, TheModuleUsesTheHostsApplication) {
   ASSERT_NE(host_, nullptr);

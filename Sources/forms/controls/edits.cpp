@@ -133,19 +133,34 @@ void NumberEdit::SetFloatValue(double value) {
 
 void NumberEdit::SetIntValue(long long value) { SetText(std::to_string(value)); }
 
-bool NumberEdit::accepts(char32_t key) const {
-  if (key < 32) return true;  // control keys
-  if (key >= U'0' && key <= U'9') return true;
-  const std::string& t = Text();
-  if (key == U'-') return signed_ && SelStart() == 0 && t.find('-') == std::string::npos;
-  if (key == U'.' || key == U',') {
-    return type_ == NumberType::Float && t.find('.') == std::string::npos && t.find(',') == std::string::npos;
+bool NumberEdit::Admits(const std::string& text) const {
+  bool separator = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') continue;
+    if (c == '-' && i == 0 && signed_) continue;
+    if ((c == '.' || c == ',') && type_ == NumberType::Float && !separator) {
+      separator = true;
+      continue;
+    }
+    return false;
   }
-  return false;
+  return true;
 }
 
 void NumberEdit::key_default(char32_t key) {
-  if (!accepts(key)) return;
+  if (key >= 32) {
+    // What stays of the text: all but the selection the key replaces.
+    std::string rest = Text();
+    const size_t from = Utf8Offset(rest, SelStart()), to = Utf8Offset(rest, SelStart() + SelLength());
+    rest.erase(from, to - from);
+    bool ok = key >= U'0' && key <= U'9';
+    if (key == U'-') ok = signed_ && SelStart() == 0 && rest.find('-') == std::string::npos;
+    if (key == U'.' || key == U',') {
+      ok = type_ == NumberType::Float && rest.find('.') == std::string::npos && rest.find(',') == std::string::npos;
+    }
+    if (!ok) return;
+  }
   Edit::key_default(key);
 }
 

@@ -60,7 +60,8 @@ enum class NumberType { Integer, Float };
 
 // A number edit: its text is a number as the user typed it or as the program
 // formatted it. Typed keys other than digits, one decimal separator ('.' or
-// ','), a leading '-' when signed, and control keys are swallowed.
+// ','), a leading '-' when signed, and control keys are swallowed; the rule
+// holds for the text the key would make (typing over a selection).
 class NumberEdit : public Edit {
  public:
   explicit NumberEdit(std::string name, std::string text = {});
@@ -83,13 +84,16 @@ class NumberEdit : public Edit {
   // shows the change) and clears valid to refuse it.
   std::function<void(Control& sender, std::string& value, bool& valid)> OnValueValidate;
 
+  // Whether text is one the edit's keys could have typed: digits, one
+  // decimal separator (decimal edits), a leading '-' (signed edits). A view
+  // keeps a paste only when the edit admits what it makes.
+  bool Admits(const std::string& text) const;
   void UserCommit() override;
 
  protected:
+  // A typed key replaces the selection; it goes in when the text it makes
+  // keeps the rules above.
   void key_default(char32_t key) override;
-
- private:
-  bool accepts(char32_t key) const;
 
   NumberType type_ = NumberType::Integer;
   int precision_ = 0;

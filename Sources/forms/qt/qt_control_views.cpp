@@ -57,6 +57,18 @@ MouseButton button(Qt::MouseButton b) {
   return b == Qt::RightButton ? MouseButton::Right : (b == Qt::MiddleButton ? MouseButton::Middle : MouseButton::Left);
 }
 
+// The character a key types (0: none): printable text, Return, Backspace,
+// and Ctrl with a letter as its control character (Ctrl+A is 1, never "a").
+char32_t typed_char(const QKeyEvent& k) {
+  const bool ctrl = (k.modifiers() & Qt::ControlModifier) && !(k.modifiers() & Qt::AltModifier);
+  if (ctrl) return k.key() >= Qt::Key_A && k.key() <= Qt::Key_Z ? char32_t(k.key() - Qt::Key_A + 1) : 0;
+  const QString t = k.text();
+  if (t.isEmpty()) return 0;
+  if (t[0] == QLatin1Char('\r') || t[0] == QLatin1Char('\n')) return U'\r';
+  if (t[0] == QChar(8)) return 8;
+  return t[0].isPrint() ? char32_t(t.toUcs4().value(0)) : 0;
+}
+
 }  // namespace
 
 ControlView::ControlView(FormView& form, Control& control, QWidget* widget)
@@ -109,23 +121,22 @@ bool ControlView::eventFilter(QObject* watched, QEvent* event) {
       const uint16_t vk = virtual_key(k->key());
       const uint32_t shift = shift_state(k->modifiers());
       if (vk != 0 && control_.UserKeyDown(vk, shift) == 0) return true;
-      const QString t = k->text();
-      if (!t.isEmpty() && (t[0].isPrint() || t[0] == QLatin1Char('\r') || t[0] == QChar(8))) {
-        const char32_t ch = t[0] == QLatin1Char('\r') ? U'\r' : char32_t(t.toUcs4().value(0));
-        const char32_t left = control_.UserKeyPress(ch);
-        if (model_types() && (t[0].isPrint() || ch == 8 || (ch == U'\r' && multiline()))) return true;  // the model's
-        if (left == 0) return true;
-      }
-      return false;
+      const char32_t ch = typed_char(*k);
+      if (ch == 0) return false;
+      const char32_t left = control_.UserKeyPress(ch);
+      if (model_types() && (ch >= 32 || ch == 8 || (ch == U'\r' && multiline()))) return true;  // the model's
+      return left == 0;
     }
     case QEvent::KeyRelease: {
       auto* k = static_cast<QKeyEvent*>(event);
       if (uint16_t vk = virtual_key(k->key())) control_.UserKeyUp(vk, shift_state(k->modifiers()));
       return false;
     }
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {  // the second press of a double click is a press too
       auto* m = static_cast<QMouseEvent*>(event);
       const QPoint p = m->position().toPoint();
+      held_ |= m->button();
       control_.UserMouseDown(button(m->button()), shift_state(m->modifiers(), m->buttons()), p.x(), p.y());
       if (m->button() == Qt::RightButton && control_.GetPopupMenu() != nullptr) {
         control_.UserContextMenu(p.x(), p.y());
@@ -136,6 +147,8 @@ bool ControlView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
       auto* m = static_cast<QMouseEvent*>(event);
       const QPoint p = m->position().toPoint();
+      if (!(held_ & m->button())) return false;  // pressed elsewhere, or its loss was reported
+      held_ &= ~m->button();
       control_.UserMouseUp(button(m->button()), shift_state(m->modifiers(), m->buttons()), p.x(), p.y());
       return false;
     }
@@ -146,8 +159,18 @@ bool ControlView::eventFilter(QObject* watched, QEvent* event) {
       return false;
     }
     case QEvent::FocusIn: control_.UserFocus(); return false;
+    case QEvent::FocusOut:
+    case QEvent::Hide:
+    case QEvent::UngrabMouse:
+    case QEvent::WindowDeactivate: release_lost(); return false;
     default: return false;
   }
+}
+
+void ControlView::release_lost() {
+  if (!held_) return;
+  held_ = Qt::NoButton;
+  control_.UserMouseCaptureLost();
 }
 
 void show_popup(QWidget& owner, PopupMenu& menu) {

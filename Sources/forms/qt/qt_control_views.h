@@ -29,6 +29,10 @@ class ControlView : public QObject {
   virtual QWidget* container() { return widget_; }
   void sync();
   virtual void mirror(Change what);
+  // A mouse button pressed on the widget will not see its release (the
+  // window went away, another window or a popup took the mouse or the
+  // focus): the control hears OnMouseCaptureLost, once per press.
+  void release_lost();
 
  protected:
   // Keys and mouse buttons go to the control's entry points; a key the
@@ -45,6 +49,7 @@ class ControlView : public QObject {
   FormView& form_;
   Control& control_;
   QPointer<QWidget> widget_;
+  Qt::MouseButtons held_;  // pressed on the widget, not released yet
 };
 
 std::unique_ptr<ControlView> make_view(FormView& form, Control& control, QWidget* parent);

@@ -2,6 +2,7 @@
 #include "forms/qt/qt_form_view.h"
 
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
@@ -136,6 +137,37 @@ void FormView::closeEvent(QCloseEvent* event) {
   // The model decides: a closed single instance hides, a modal dialog ends.
   event->ignore();
   form_.UserClose();
+}
+
+void FormView::release_lost() {
+  for (auto& [c, v] : views_) v->release_lost();
+}
+
+void FormView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange) {
+    if (isActiveWindow()) {
+      active_ = true;
+      form_.UserActivate();
+    } else if (active_) {
+      active_ = false;
+      release_lost();
+      form_.UserDeactivate();
+    }
+  } else if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+    release_lost();
+  }
+}
+
+void FormView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  release_lost();
+  // Unmapped by the window manager (minimised, taken away): no longer the
+  // active window, whether or not the platform says so.
+  if (event->spontaneous() && active_) {
+    active_ = false;
+    form_.UserDeactivate();
+  }
 }
 
 void FormView::resizeEvent(QResizeEvent* event) {

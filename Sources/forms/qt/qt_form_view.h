@@ -36,16 +36,22 @@ class FormView : public QWidget, public ControlObserver {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // Activation, minimising and hiding: a press on a control loses its
+  // release, and the form hears OnActivate/OnDeactivate.
+  void changeEvent(QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void mirror_form(Change what);
+  void release_lost();
   void build(Control& c, QWidget* parent);
 
   Form& form_;
   std::map<Control*, std::unique_ptr<ControlView>> views_;
   QEventLoop* modal_loop_ = nullptr;
   bool mirroring_ = false;
+  bool active_ = false;  // the active window, as last told to the form
 };
 
 }  // namespace crvn::forms::qt

@@ -1,0 +1,168 @@
+// The Qt views under real input events (QTest's keys, clicks and drags on
+// the widgets, offscreen): each user action reaches the model once and in
+// order, and the widget then shows what the model kept.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "forms/controls/basic_controls.h"
+#include "forms/controls/edits.h"
+#include "view_fixture.h"
+
+namespace crvn::forms {
+namespace {
+
+using Keys = std::function<void(QLineEdit*)>;
+
+void ctrl(QLineEdit* w, Qt::Key k) { QTest::keyClick(w, k, Qt::ControlModifier); }
+
+TEST_F(Views, EditsTypeSelectPasteAndUndoAsThePlatformsEdit) {
+  struct Case {
+    const char* what;
+    bool number;
+    const char* start;
+    Keys keys;
+    const char* clipboard;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"typing over everything", true, "20,5", [](QLineEdit* w) { ctrl(w, Qt::Key_A); QTest::keyClicks(w, "7"); }, "",
+       "7"},
+      {"backspace over everything", true, "20,5",
+       [](QLineEdit* w) { ctrl(w, Qt::Key_A); QTest::keyClick(w, Qt::Key_Backspace); }, "", ""},
+      {"delete over a part", true, "20,5",
+       [](QLineEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home);
+         QTest::keyClick(w, Qt::Key_Right, Qt::ShiftModifier);
+         QTest::keyClick(w, Qt::Key_Delete);
+       },
+       "", "0,5"},
+      {"digits over a part", true, "20,5",
+       [](QLineEdit* w) {
+         QTest::keyClick(w, Qt::Key_End);
+         QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+         QTest::keyClicks(w, "15");
+       },
+       "", "20,15"},
+      {"a second separator refused", true, "20,5", [](QLineEdit* w) { QTest::keyClicks(w, ".,"); }, "", "20,5"},
+      {"a separator over the only one", true, "20,5",
+       [](QLineEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home);
+         QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+         QTest::keyClicks(w, "3.5");
+       },
+       "", "3.5"},
+      {"letters refused", true, "20,5", [](QLineEdit* w) { QTest::keyClicks(w, "a b"); }, "", "20,5"},
+      {"a number pasted over everything", true, "20,5", [](QLineEdit* w) { ctrl(w, Qt::Key_A); ctrl(w, Qt::Key_V); },
+       "1,25", "1,25"},
+      {"text pasted refused", true, "20,5", [](QLineEdit* w) { ctrl(w, Qt::Key_A); ctrl(w, Qt::Key_V); }, "abc",
+       "20,5"},
+      {"undo of a key typed over everything", true, "20,5",
+       [](QLineEdit* w) { ctrl(w, Qt::Key_A); QTest::keyClicks(w, "7"); ctrl(w, Qt::Key_Z); }, "", "20,5"},
+      {"undo of a word typed", false, "Acier",
+       [](QLineEdit* w) { ctrl(w, Qt::Key_A); QTest::keyClicks(w, "Inox"); ctrl(w, Qt::Key_Z); }, "", "Acier"},
+      {"undo then redo", false, "Acier",
+       [](QLineEdit* w) {
+         ctrl(w, Qt::Key_A);
+         QTest::keyClicks(w, "x");
+         ctrl(w, Qt::Key_Z);
+         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+       },
+       "", "x"},
+      {"a double click then digits", true, "20,5",
+       [](QLineEdit* w) {
+         QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() - 8, w->height() / 2));
+         QTest::keyClicks(w, "15");
+       },
+       "", "15"},
+      {"plain text over a selection", false, "Acier", [](QLineEdit* w) { ctrl(w, Qt::Key_A); QTest::keyClicks(w, "Inox"); },
+       "", "Inox"},
+      {"text pasted in the middle", false, "Acier",
+       [](QLineEdit* w) { QTest::keyClick(w, Qt::Key_Home); QTest::keyClick(w, Qt::Key_Right); ctrl(w, Qt::Key_V); },
+       "-", "A-cier"},
+  };
+  auto* edit = form_.add<Edit>("Edit1");
+  auto* number = form_.add<NumberEdit>("Number1");
+  number->SetType(NumberType::Float);
+  edit->SetBounds(10, 10, 100, 21);
+  number->SetBounds(10, 40, 100, 21);
+  std::vector<std::string> changes;
+  edit->OnChange = number->OnChange = [&](Control& c) { changes.push_back(static_cast<Edit&>(c).Text()); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Edit* model = c.number ? static_cast<Edit*>(number) : edit;
+    auto* w = widget_of<QLineEdit>(model);
+    ASSERT_NE(w, nullptr);
+    model->SetText(c.start);
+    model->SetSel(int(Utf8Length(c.start)), 0);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+    focus(w);
+    ASSERT_TRUE(w->hasFocus());
+    changes.clear();
+    c.keys(w);
+    EXPECT_EQ(model->Text(), c.expected);
+    EXPECT_EQ(w->text().toStdString(), c.expected);
+    // Every change the model took was one the user made, none twice.
+    for (size_t i = 1; i < changes.size(); ++i) EXPECT_NE(changes[i], changes[i - 1]);
+  }
+}
+
+// A jog button held down: the release, or whatever takes the release away,
+// reaches the model once.
+TEST_F(Views, AHeldButtonHearsItsReleaseOrItsLossOnce) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget* button, QWidget* other, QWidget* window)> after_press;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"released", [](QWidget* b, QWidget*, QWidget*) { QTest::mouseRelease(b, Qt::LeftButton); }, {"down", "up"}},
+      {"window hidden", [](QWidget*, QWidget*, QWidget* w) { w->hide(); }, {"down", "lost", "deactivate"}},
+      {"focus taken", [](QWidget*, QWidget* o, QWidget*) { o->setFocus(Qt::PopupFocusReason); }, {"down", "lost"}},
+      {"another window active",
+       [](QWidget*, QWidget* o, QWidget*) {
+         auto* elsewhere = new QWidget(o);  // goes with the form's window
+         elsewhere->setWindowFlags(Qt::Window);
+         elsewhere->show();
+         QApplication::setActiveWindow(elsewhere);
+       },
+       {"down", "lost", "deactivate"}},
+      {"window minimised", [](QWidget*, QWidget*, QWidget* w) { w->showMinimized(); }, {"down", "lost", "deactivate"}},
+      {"lost, then released late",
+       [](QWidget* b, QWidget* o, QWidget*) {
+         o->setFocus(Qt::PopupFocusReason);
+         QTest::mouseRelease(b, Qt::LeftButton);
+       },
+       {"down", "lost"}},
+  };
+  auto* jog = form_.add<Button>("BtnXP", "X+");
+  jog->SetBounds(10, 10, 75, 41);
+  auto* other = form_.add<Edit>("Edit1");
+  other->SetBounds(10, 60, 75, 21);
+  std::vector<std::string> heard;
+  jog->OnMouseDown = [&](Control&, MouseButton, uint32_t, int, int) { heard.push_back("down"); };
+  jog->OnMouseUp = [&](Control&, MouseButton, uint32_t, int, int) { heard.push_back("up"); };
+  jog->OnMouseCaptureLost = [&](Control&) { heard.push_back("lost"); };
+  form_.OnDeactivate = [&](Control&) { heard.push_back("deactivate"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* b = widget_of<QPushButton>(jog);
+    auto* o = widget_of<QLineEdit>(other);
+    ASSERT_TRUE(b && o);
+    b->window()->showNormal();
+    focus(b);
+    heard.clear();
+    QTest::mousePress(b, Qt::LeftButton);
+    c.after_press(b, o, b->window());
+    EXPECT_EQ(heard, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace crvn::forms
