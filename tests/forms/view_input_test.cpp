@@ -5,6 +5,8 @@
 
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <functional>
@@ -13,6 +15,7 @@
 
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
+#include "forms/controls/memo.h"
 #include "view_fixture.h"
 
 namespace crvn::forms {
@@ -161,6 +164,55 @@ TEST_F(Views, AHeldButtonHearsItsReleaseOrItsLossOnce) {
     QTest::mousePress(b, Qt::LeftButton);
     c.after_press(b, o, b->window());
     EXPECT_EQ(heard, c.expected);
+  }
+}
+
+// The code memo's completion list: typing goes on into the editor while the
+// list is up; the arrows choose, Return and Tab take, Escape closes.
+TEST_F(Views, TheCompletionListNeverEatsTypedKeys) {
+  struct Case {
+    const char* what;
+    std::function<void(QWidget*)> keys;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"a word that begins a template", [](QWidget* w) { QTest::keyClicks(w, "print a"); }, "print a"},
+      {"Return takes the template", [](QWidget* w) { QTest::keyClicks(w, "x = MAX"); QTest::keyClick(w, Qt::Key_Return); },
+       "x = Max(Value1,Value2)"},
+      {"Down then Return takes the next", [](QWidget* w) {
+         QTest::keyClicks(w, "ai");
+         QTest::keyClick(w, Qt::Key_Down);
+         QTest::keyClick(w, Qt::Key_Return);
+       }, "AInV(Chanel)"},
+      {"Tab takes it too", [](QWidget* w) { QTest::keyClicks(w, "ai"); QTest::keyClick(w, Qt::Key_Tab); }, "AIn(Chanel)"},
+      {"Escape closes, Return is a new line", [](QWidget* w) {
+         QTest::keyClicks(w, "ai");
+         QTest::keyClick(w, Qt::Key_Escape);
+         QTest::keyClick(w, Qt::Key_Return);
+         QTest::keyClicks(w, "y = 2");
+       }, "ai\ny = 2"},
+      {"a word no template begins", [](QWidget* w) { QTest::keyClicks(w, "zz"); QTest::keyClick(w, Qt::Key_Return); },
+       "zz\n"},
+  };
+  auto* code = form_.add<CodeMemo>("AdvMemo1");
+  code->SetBounds(5, 5, 380, 200);
+  code->SetAutoCompletion(true);
+  std::vector<CompletionTemplate> templates;
+  for (const char* t : {"AIn(Chanel)", "AInV(Chanel)", "Max(Value1,Value2)", "Print"}) templates.push_back({t, t, {}});
+  code->SetTemplates(templates);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* w = widget_of<QPlainTextEdit>(code);
+    ASSERT_NE(w, nullptr);
+    code->SetText("");
+    focus(w);
+    c.keys(w);
+    EXPECT_EQ(code->Text(), c.expected);
+    EXPECT_EQ(w->toPlainText().toStdString(), c.expected);
+    auto* list = w->findChild<QListWidget*>();
+    ASSERT_NE(list, nullptr);
+    QTest::keyClick(w, Qt::Key_Escape);
+    EXPECT_FALSE(list->isVisible());
   }
 }
 

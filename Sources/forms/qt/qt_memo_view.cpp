@@ -1,12 +1,11 @@
 // The views of the memos: the code memo coloured by the model's tokeniser,
 // with completion from its templates and its parameter hints as tool tips.
 #include <QAbstractItemView>
-#include <QCompleter>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QStringListModel>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QToolTip>
@@ -128,12 +127,16 @@ class MemoView : public ControlView {
     if (m.kind() == ControlKind::CodeMemo) {
       auto& code = static_cast<CodeMemo&>(m);
       highlighter_ = new Highlighter(w->document(), code);
-      completer_ = new QCompleter(this);
-      completer_->setWidget(w);
-      completer_->setCaseSensitivity(Qt::CaseInsensitive);
-      completer_->setCompletionMode(QCompleter::PopupCompletion);
-      QObject::connect(completer_, QOverload<const QString&>::of(&QCompleter::activated), this,
-                       [this](const QString& name) { complete(name); });
+      popup_ = new QListWidget(w);
+      // A list beside the caret that never takes the focus or the keys: the
+      // editor keeps them and steers the list.
+      popup_->setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+      popup_->setAttribute(Qt::WA_ShowWithoutActivating);
+      popup_->setFocusPolicy(Qt::NoFocus);
+      popup_->setSelectionMode(QAbstractItemView::SingleSelection);
+      QObject::connect(popup_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        complete(item->text());
+      });
     }
   }
 
@@ -163,15 +166,7 @@ class MemoView : public ControlView {
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::min(memo_.CaretCol(), c.block().length() - 1));
     w->setTextCursor(c);
     w->ensureCursorVisible();
-    if (completer_ != nullptr) {
-      QStringList names;
-      for (const CompletionTemplate& t : static_cast<CodeMemo&>(memo_).Templates()) names << qtext(t.name);
-      auto* model = qobject_cast<QStringListModel*>(completer_->model());
-      if (model == nullptr) {
-        completer_->setModel(new QStringListModel(names, completer_));
-      } else if (model->stringList() != names) {
-        model->setStringList(names);
-      }
+    if (popup_ != nullptr) {
       if (highlighter_ != nullptr && (what == Change::Style)) highlighter_->rehighlight();
       static_cast<CodeEdit*>(w)->set_digits(static_cast<CodeMemo&>(memo_).GutterDigits());
     }
@@ -183,8 +178,14 @@ class MemoView : public ControlView {
   bool multiline() const override { return true; }
 
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (popup_ != nullptr && popup_->isVisible()) {
+      if (e->type() == QEvent::KeyPress && steer(static_cast<QKeyEvent*>(e))) return true;
+      if (e->type() == QEvent::FocusOut || e->type() == QEvent::Hide || e->type() == QEvent::MouseButtonPress) {
+        popup_->hide();
+      }
+    }
     const bool handled = ControlView::eventFilter(o, e);
-    if (e->type() == QEvent::KeyPress && completer_ != nullptr) after_key(static_cast<QKeyEvent*>(e));
+    if (e->type() == QEvent::KeyPress && popup_ != nullptr) after_key(static_cast<QKeyEvent*>(e));
     return handled;
   }
 
@@ -203,7 +204,18 @@ class MemoView : public ControlView {
   void after_key(QKeyEvent* k) {
     auto& code = static_cast<CodeMemo&>(memo_);
     const QString t = k->text();
+    if (k->key() == Qt::Key_Shift || k->key() == Qt::Key_Control || k->key() == Qt::Key_Alt ||
+        k->key() == Qt::Key_AltGr || k->key() == Qt::Key_Meta || k->key() == Qt::Key_CapsLock) {
+      return;
+    }
+    // Only what types or deletes changes the word: a caret move, Escape or
+    // a key of its own (Shift, Ctrl) leaves the list closed.
+    if (k->key() != Qt::Key_Backspace && (t.isEmpty() || !t[0].isPrint())) {
+      popup_->hide();
+      return;
+    }
     if (t == QStringLiteral("(")) {
+      popup_->hide();
       // The parameter hint of the word before the bracket.
       QTextCursor c = edit()->textCursor();
       c.movePosition(QTextCursor::Left);
@@ -217,20 +229,51 @@ class MemoView : public ControlView {
     if (!code.AutoCompletion()) return;
     const QString prefix = word_before();
     if (prefix.size() < 2 || (k->modifiers() & Qt::ControlModifier)) {
-      completer_->popup()->hide();
+      popup_->hide();
       return;
     }
-    completer_->setCompletionPrefix(prefix);
-    if (completer_->completionCount() == 0) {
-      completer_->popup()->hide();
+    // The templates the word begins, in their order; none: no list.
+    QStringList names;
+    for (const CompletionTemplate* t : code.CompletionsFor(utf8(prefix))) names << qtext(t->name);
+    if (names.isEmpty()) {
+      popup_->hide();
       return;
     }
-    QRect r = edit()->cursorRect();
-    r.setWidth(240);
-    completer_->complete(r);
+    QStringList shown;
+    for (int i = 0; i < popup_->count(); ++i) shown << popup_->item(i)->text();
+    if (shown != names) {
+      popup_->clear();
+      popup_->addItems(names);
+    }
+    popup_->setCurrentRow(0);
+    const int rows = std::min(8, int(names.size()));
+    popup_->resize(240, rows * popup_->sizeHintForRow(0) + 2 * popup_->frameWidth());
+    popup_->move(edit()->viewport()->mapToGlobal(edit()->cursorRect().bottomLeft()));
+    popup_->show();
+  }
+
+  // A key while the list is up: the arrows and pages move in it, Return and
+  // Tab take its template, Escape closes it; any other key is the editor's.
+  bool steer(QKeyEvent* k) {
+    const int row = popup_->currentRow(), last = popup_->count() - 1;
+    switch (k->key()) {
+      case Qt::Key_Up: popup_->setCurrentRow(std::max(0, row - 1)); return true;
+      case Qt::Key_Down: popup_->setCurrentRow(std::min(last, row + 1)); return true;
+      case Qt::Key_PageUp: popup_->setCurrentRow(std::max(0, row - 7)); return true;
+      case Qt::Key_PageDown: popup_->setCurrentRow(std::min(last, row + 7)); return true;
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab:
+        if (QListWidgetItem* item = popup_->currentItem()) complete(item->text());
+        popup_->hide();
+        return true;
+      case Qt::Key_Escape: popup_->hide(); return true;
+      default: return false;
+    }
   }
 
   void complete(const QString& name) {
+    popup_->hide();
     auto& code = static_cast<CodeMemo&>(memo_);
     for (const CompletionTemplate& t : code.Templates()) {
       if (qtext(t.name) != name) continue;
@@ -253,7 +296,7 @@ class MemoView : public ControlView {
   std::vector<std::string> shown_;
   bool mirroring_ = false;
   Highlighter* highlighter_ = nullptr;
-  QCompleter* completer_ = nullptr;
+  QListWidget* popup_ = nullptr;
 };
 }  // namespace
 
