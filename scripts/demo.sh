@@ -2,7 +2,8 @@
 # The main job: installs what is missing, builds, starts an emulated board in
 # a temporary folder, runs the example host against it with the trace on,
 # opens every window of the library and keeps their pictures in
-# build/release/screenshots, and prints the trace file; then runs the
+# build/release/screenshots, and prints the trace file; runs the host once
+# more over the libusb path against an emulated USB board; then runs the
 # download program once against a local file server and shows that the file
 # arrived whole.
 set -euo pipefail
@@ -71,6 +72,27 @@ echo "build finished"
   fi
   echo "---- end of trace ----"
   exit "$status"
+)
+
+# ---- The same host over the real USB path ------------------------------------
+# The library's libusb back-end against an emulated USB board (umockdev): the
+# host finds the board through libusb's own enumeration and every packet
+# moves as a USB bulk transfer. The same run as above, without the windows.
+(
+  set -euo pipefail
+  build="$PWD/build/release"
+  usb_emulator="$build/tools/usb-board-emulator/crvn2-usb-board-emulator"
+  if [ ! -x "$usb_emulator" ]; then
+    echo "(no emulated USB board: umockdev's development files were missing at the build)"
+    exit 0
+  fi
+  usb_dir="$(mktemp -d "${TMPDIR:-/tmp}/crvn2-usb-demo.XXXXXX")"
+  trap 'rm -rf "$usb_dir"' EXIT
+  cp "$build/examples/host/crvn2-example-host" examples/scripts/CRVN2DLLScript.lua \
+    examples/scripts/CRVN2DLLScriptTimer.lua "$usb_dir/"
+  echo "---- example host over USB (libusb, emulated USB board) ----"
+  env -u CRVN2_DEVICE_DIR timeout 120 "$usb_emulator" -- \
+    "$usb_dir/crvn2-example-host" --lib "$build/Sources/libCRVN2.so"
 )
 
 # ---- Download program -------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -33,7 +34,7 @@ emu::UsbBus* g_bus = nullptr;
 class BusEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    if (emu::UsbBus::preloaded()) g_bus = new emu::UsbBus;
+    if (emu::UsbBus::preloaded()) g_bus = new emu::UsbBus(/*hosts_in_process=*/true);
   }
   void TearDown() override {
     delete g_bus;
@@ -319,22 +320,34 @@ TEST_F(UsbBoardTest, StatusRoundTripFigures) {
   crvn::testing::TempDir dir;
   ::setenv("CRVN2_DEVICE_DIR", dir.path().c_str(), 1);
   emu::Board socket_board(dir.path(), "board1", &socket_model);
-  auto per_query_us = [](int32_t instance) {
-    if (_CRVN_Connect(instance) != 1) return -1.0;
+  // Wall time and the processor time of the whole process (library and
+  // board side alike) per query; on a loaded machine the second tells what
+  // the first would be on a machine of its own.
+  struct Figures {
+    double wall_us = -1, cpu_us = -1;
+  };
+  auto per_query = [](int32_t instance) {
+    Figures f;
+    if (_CRVN_Connect(instance) != 1) return f;
     int32_t v[32] = {};
     const int kQueries = 300;
+    const std::clock_t cpu_start = std::clock();
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kQueries; ++i)
-      if (_CRVN_GetBoardStatus(1, v) != 1) return -1.0;
+      if (_CRVN_GetBoardStatus(1, v) != 1) return f;
     const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    f.cpu_us = double(std::clock() - cpu_start) * 1e6 / CLOCKS_PER_SEC / kQueries;
+    f.wall_us = took.count() / kQueries;
     _CRVN_Disconnect();
-    return took.count() / kQueries;
+    return f;
   };
-  const double usb = per_query_us(0), socket = per_query_us(1);
+  const Figures usb = per_query(0), socket = per_query(1);
   ::unsetenv("CRVN2_DEVICE_DIR");
-  std::printf("status query round trip: emulated USB board %.0f us, socket board %.0f us\n", usb, socket);
-  EXPECT_GT(usb, 0);
-  EXPECT_GT(socket, 0);
+  std::printf("status query round trip: emulated USB board %.0f us (processor %.0f us), socket board %.0f us "
+              "(processor %.0f us)\n",
+              usb.wall_us, usb.cpu_us, socket.wall_us, socket.cpu_us);
+  EXPECT_GT(usb.wall_us, 0);
+  EXPECT_GT(socket.wall_us, 0);
 }
 
 }  // namespace

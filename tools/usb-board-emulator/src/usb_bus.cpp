@@ -62,7 +62,7 @@ const Bytes kRootHubDescriptors = {
 
 class UsbBus::Impl {
  public:
-  Impl() : testbed_(umockdev_testbed_new()) {
+  explicit Impl(bool in_process) : in_process_(in_process), testbed_(umockdev_testbed_new()) {
     add(device_record("/devices/usb1", 1, kRootHubDescriptors));
   }
   ~Impl() {
@@ -76,7 +76,8 @@ class UsbBus::Impl {
     if (port < 1 || port > kMaxPort || plugged_.count(port) != 0) throw std::runtime_error("port taken");
     const int devnum = next_devnum_++;
     const std::string node = "/dev/bus/usb/001/" + three_digits(devnum);
-    auto dev = std::make_unique<detail::UsbdevfsDevice>("usb:1-" + std::to_string(port), name, processor);
+    auto dev = std::make_unique<detail::UsbdevfsDevice>("usb:1-" + std::to_string(port), name, processor,
+                                                       in_process_);
     GError* error = nullptr;
     // The handler first, so that the node answers as soon as udev announces it.
     if (!umockdev_testbed_attach_ioctl(testbed_, node.c_str(), dev->handler(), &error)) {
@@ -120,6 +121,7 @@ class UsbBus::Impl {
     }
   }
 
+  const bool in_process_;
   UMockdevTestbed* testbed_;
   std::mutex mu_;
   int next_devnum_ = 2;
@@ -127,7 +129,7 @@ class UsbBus::Impl {
   std::vector<std::unique_ptr<detail::UsbdevfsDevice>> devices_;
 };
 
-UsbBus::UsbBus() : impl_(std::make_unique<Impl>()) {}
+UsbBus::UsbBus(bool hosts_in_process) : impl_(std::make_unique<Impl>(hosts_in_process)) {}
 UsbBus::~UsbBus() = default;
 
 UsbDevice& UsbBus::plug(int port, const std::string& name, CommandProcessor* processor, uint16_t vendor,

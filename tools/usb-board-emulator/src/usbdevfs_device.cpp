@@ -6,9 +6,6 @@
 // URB is reaped with ENODEV and every new request fails with ENODEV.
 #include "usbdevfs_device.h"
 
-#include <linux/ioctl.h>
-#include <linux/usbdevice_fs.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -24,12 +21,15 @@ constexpr uint8_t kEndpointIn = 0x80;
 constexpr uint8_t kRequestGetDescriptor = 6;
 constexpr size_t kSetupSize = 8;
 
-usbdevfs_urb* urb_of(UMockdevIoctlData* d) { return reinterpret_cast<usbdevfs_urb*>(d->data); }
-
 }  // namespace
 
-UsbdevfsDevice::UsbdevfsDevice(std::string path, std::string serial, CommandProcessor* processor)
-    : path_(std::move(path)), serial_(std::move(serial)), processor_(processor), handler_(umockdev_ioctl_base_new()) {
+UsbdevfsDevice::UsbdevfsDevice(std::string path, std::string serial, CommandProcessor* processor,
+                               bool host_in_process)
+    : path_(std::move(path)),
+      serial_(std::move(serial)),
+      processor_(processor),
+      in_place_(host_in_process),
+      handler_(umockdev_ioctl_base_new()) {
   g_signal_connect_after(handler_, "handle-ioctl", G_CALLBACK(&UsbdevfsDevice::on_ioctl), this);
   g_signal_connect(handler_, "client-vanished", G_CALLBACK(&UsbdevfsDevice::on_vanished), this);
 }
@@ -48,11 +48,7 @@ void UsbdevfsDevice::unplug() {
   gone_ = true;
   claimed_ = false;
   for (auto* queue : {&reads_, &other_}) {
-    for (UMockdevIoctlData* urb : *queue) {
-      urb_of(urb)->status = -ENODEV;
-      urb_of(urb)->actual_length = 0;
-      done_.push_back(urb);
-    }
+    for (const Urb& urb : *queue) finish(urb, -ENODEV, 0);
     queue->clear();
   }
   replies_.clear();
@@ -98,12 +94,13 @@ gboolean UsbdevfsDevice::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* clien
   }
   switch (request) {
     case USBDEVFS_GET_CAPABILITIES: {
-      UMockdevIoctlData* caps = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
+      UMockdevIoctlData* copy = nullptr;
+      void* caps = self->target(arg, sizeof(uint32_t), &copy);
       if (caps == nullptr) return FALSE;
       const uint32_t value = USBDEVFS_CAP_BULK_CONTINUATION | USBDEVFS_CAP_NO_PACKET_SIZE_LIM |
                              USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
-      std::memcpy(caps->data, &value, sizeof(value));
-      g_object_unref(caps);
+      std::memcpy(caps, &value, sizeof(value));
+      if (copy != nullptr) g_object_unref(copy);
       break;
     }
     case USBDEVFS_CLAIMINTERFACE: self->claimed_ = true; break;
@@ -114,10 +111,11 @@ gboolean UsbdevfsDevice::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* clien
       err = ENODATA;
       break;
     case USBDEVFS_CLEAR_HALT: {
-      UMockdevIoctlData* ep = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+      UMockdevIoctlData* copy = nullptr;
+      const void* ep = self->target(arg, sizeof(unsigned int), &copy);
       if (ep == nullptr) return FALSE;
-      self->halted_.erase(uint8_t(*reinterpret_cast<unsigned int*>(ep->data)));
-      g_object_unref(ep);
+      self->halted_.erase(uint8_t(*static_cast<const unsigned int*>(ep)));
+      if (copy != nullptr) g_object_unref(copy);
       break;
     }
     case USBDEVFS_SETCONFIGURATION:
@@ -145,22 +143,35 @@ void UsbdevfsDevice::on_vanished(UMockdevIoctlBase*, UMockdevIoctlClient*, gpoin
   self->claimed_ = false;
 }
 
+void* UsbdevfsDevice::target(UMockdevIoctlData* arg, size_t len, UMockdevIoctlData** copy) const {
+  *copy = nullptr;
+  if (in_place_) return *reinterpret_cast<void**>(arg->data);
+  *copy = umockdev_ioctl_data_resolve(arg, 0, len, nullptr);
+  return *copy != nullptr ? (*copy)->data : nullptr;
+}
+
 long UsbdevfsDevice::submit(UMockdevIoctlData* arg, int* err) {
-  UMockdevIoctlData* urb = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
-  if (urb == nullptr) {
+  Urb urb;
+  urb.host_addr = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
+  urb.u = static_cast<usbdevfs_urb*>(target(arg, sizeof(usbdevfs_urb), &urb.copy));
+  if (urb.u == nullptr) {
     *err = EFAULT;
     return -1;
   }
-  usbdevfs_urb* u = urb_of(urb);
+  usbdevfs_urb* u = urb.u;
   const int length = u->buffer_length;
-  UMockdevIoctlData* buffer =
-      length > 0 ? umockdev_ioctl_data_resolve(urb, offsetof(usbdevfs_urb, buffer), size_t(length), nullptr) : nullptr;
-  if (length < 0 || (length > 0 && buffer == nullptr)) {
-    g_object_unref(urb);
+  if (!in_place_ && length > 0) {
+    // The copy of the buffer belongs to the URB's copy from here on.
+    UMockdevIoctlData* buffer =
+        umockdev_ioctl_data_resolve(urb.copy, offsetof(usbdevfs_urb, buffer), size_t(length), nullptr);
+    if (buffer != nullptr) g_object_unref(buffer);
+    if (buffer == nullptr) u->buffer = nullptr;
+  }
+  if (length < 0 || (length > 0 && u->buffer == nullptr)) {
+    if (urb.copy != nullptr) g_object_unref(urb.copy);
     *err = EFAULT;
     return -1;
   }
-  if (buffer != nullptr) g_object_unref(buffer);  // the URB keeps it
   u->status = 0;
   u->actual_length = 0;
   if (u->type == USBDEVFS_URB_TYPE_CONTROL) {
@@ -181,8 +192,8 @@ long UsbdevfsDevice::submit(UMockdevIoctlData* arg, int* err) {
   return 0;
 }
 
-void UsbdevfsDevice::bulk_out(UMockdevIoctlData* urb) {
-  usbdevfs_urb* u = urb_of(urb);
+void UsbdevfsDevice::bulk_out(const Urb& urb) {
+  usbdevfs_urb* u = urb.u;
   const auto* data = static_cast<const uint8_t*>(u->buffer);
   std::vector<Bytes> replies;
   if (processor_ != nullptr) replies = processor_->on_write(data, size_t(u->buffer_length));
@@ -194,19 +205,19 @@ void UsbdevfsDevice::bulk_out(UMockdevIoctlData* urb) {
 
 void UsbdevfsDevice::answer_reads() {
   while (!reads_.empty() && !replies_.empty()) {
-    UMockdevIoctlData* urb = reads_.front();
+    const Urb urb = reads_.front();
     reads_.pop_front();
     const Bytes message = std::move(replies_.front());
     replies_.pop_front();
-    usbdevfs_urb* u = urb_of(urb);
+    usbdevfs_urb* u = urb.u;
     const size_t n = std::min(message.size(), size_t(u->buffer_length));
     if (n > 0) std::memcpy(u->buffer, message.data(), n);
     finish(urb, 0, int(n));
   }
 }
 
-void UsbdevfsDevice::control(UMockdevIoctlData* urb) {
-  usbdevfs_urb* u = urb_of(urb);
+void UsbdevfsDevice::control(const Urb& urb) {
+  usbdevfs_urb* u = urb.u;
   auto* setup = static_cast<uint8_t*>(u->buffer);
   if (size_t(u->buffer_length) < kSetupSize || setup[0] != 0x80 || setup[1] != kRequestGetDescriptor) {
     finish(urb, -EPIPE, 0);  // a request the board does not know stalls
@@ -223,9 +234,9 @@ void UsbdevfsDevice::control(UMockdevIoctlData* urb) {
   finish(urb, 0, int(n));
 }
 
-void UsbdevfsDevice::finish(UMockdevIoctlData* urb, int status, int actual) {
-  urb_of(urb)->status = status;
-  urb_of(urb)->actual_length = actual;
+void UsbdevfsDevice::finish(const Urb& urb, int status, int actual) {
+  urb.u->status = status;
+  urb.u->actual_length = actual;
   done_.push_back(urb);
 }
 
@@ -234,25 +245,31 @@ long UsbdevfsDevice::reap(UMockdevIoctlData* arg, int* err) {
     *err = gone_ ? ENODEV : EAGAIN;
     return -1;
   }
-  UMockdevIoctlData* where = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
-  if (where == nullptr) {
-    *err = EFAULT;
-    return -1;
+  const Urb urb = done_.front();
+  if (in_place_) {
+    *static_cast<void**>(*reinterpret_cast<void**>(arg->data)) = urb.u;
+  } else {
+    // The reap slot is a pointer that must point at the host's URB, which
+    // umockdev writes back from the URB's copy.
+    UMockdevIoctlData* slot = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
+    if (slot == nullptr) {
+      *err = EFAULT;
+      return -1;
+    }
+    umockdev_ioctl_data_set_ptr(slot, 0, urb.copy);
+    g_object_unref(urb.copy);
+    g_object_unref(slot);
   }
-  UMockdevIoctlData* urb = done_.front();
   done_.pop_front();
-  umockdev_ioctl_data_set_ptr(where, 0, urb);
-  g_object_unref(urb);
-  g_object_unref(where);
   return 0;
 }
 
 long UsbdevfsDevice::discard(UMockdevIoctlData* arg, int* err) {
-  const auto client_addr = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
+  const auto host_addr = reinterpret_cast<gulong>(*reinterpret_cast<void**>(arg->data));
   for (auto* queue : {&reads_, &other_}) {
     for (auto it = queue->begin(); it != queue->end(); ++it) {
-      if ((*it)->client_addr != client_addr) continue;
-      UMockdevIoctlData* urb = *it;
+      if (it->host_addr != host_addr) continue;
+      const Urb urb = *it;
       queue->erase(it);
       ++discarded_;
       finish(urb, -ENOENT, 0);
@@ -265,7 +282,8 @@ long UsbdevfsDevice::discard(UMockdevIoctlData* arg, int* err) {
 
 void UsbdevfsDevice::drop_urbs() {
   for (auto* queue : {&reads_, &other_, &done_}) {
-    for (UMockdevIoctlData* urb : *queue) g_object_unref(urb);
+    for (const Urb& urb : *queue)
+      if (urb.copy != nullptr) g_object_unref(urb.copy);
     queue->clear();
   }
   replies_.clear();

@@ -24,7 +24,10 @@ class UsbDevice;
 
 class UsbBus {
  public:
-  UsbBus();
+  // hosts_in_process: the hosts that use the bus run in this process (a
+  // test), so the devices reach the hosts' URBs in place instead of through
+  // umockdev's copies; a host in another process must not use such a bus.
+  explicit UsbBus(bool hosts_in_process = false);
   // Removes every device and the test bed.
   ~UsbBus();
   UsbBus(const UsbBus&) = delete;
