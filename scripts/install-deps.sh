@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
   umockdev libumockdev-dev
+  openbox trayer xdotool x11-utils libglib2.0-bin
   "$@"
 )
 missing=()

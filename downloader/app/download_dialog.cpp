@@ -84,6 +84,7 @@ void CDownloaderDlg::OnClose() {
 void CDownloaderDlg::StartDownload() {
   SetText(kStatusLine, LoadResourceString(kStrConnecting));
   submit_error_ = 0;
+  end_taken_ = false;
   if (handle_ > 0) {
     const int32_t result = services_.http->Submit(handle_, 0);
     if (WsIsError(result)) submit_error_ = result;
@@ -165,7 +166,7 @@ void CDownloaderDlg::PollDownload() {
   if (handle_ <= 0) return;
   UpdateProgress();
   int32_t result = services_.http->Check(handle_, 50);
-  if (result == WsStatusRequestIdle && state_ == Downloading) {
+  if (result == WsStatusRequestIdle && state_ == Downloading && !end_taken_) {
     // Idle while downloading: the submit's own wait already saw the end of
     // the transfer. A failed start is handled like a failed transfer, so the
     // dialog retries instead of showing "Connecting..." for good; a transfer
@@ -174,6 +175,7 @@ void CDownloaderDlg::PollDownload() {
   }
   if (result != WsStatusRequestRunning) {
     submit_error_ = 0;
+    end_taken_ = true;
     // The last bytes may have arrived during the check's wait: take the
     // figures again so the report and the size text show the end state.
     UpdateProgress();
@@ -356,7 +358,9 @@ void CDownloaderDlg::OnEndSession(bool ending) {
     // report takes its end state and figures as they are now.
     int32_t result = services_.http->Check(handle_, 50);
     if (result == WsStatusRequestRunning) services_.http->Cancel(handle_);
-    if (result == WsStatusRequestIdle && state_ == Downloading) result = submit_error_;
+    // Idle after a poll took the end: that end is being handled (a message
+    // about a failure may be open), and the run did not complete.
+    if (result == WsStatusRequestIdle && state_ == Downloading && !end_taken_) result = submit_error_;
     UpdateProgress();
     if (state_ == Downloading && (result == 0 || result == WsStatusComplete)) SetState(Complete);
   }

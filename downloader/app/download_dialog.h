@@ -114,6 +114,10 @@ class CDownloaderDlg : public CTrayIcon {
   // that finds the request idle in Downloading takes it as the transfer's
   // end (the submit's own wait saw it).
   int32_t submit_error_ = 0;
+  // Set when a poll took the end of the transfer (its success or failure)
+  // from the request; a request idle after that is not a new end. Cleared
+  // by every start.
+  bool end_taken_ = false;
   // Set once the dialog has ended; later timer ticks and commands are
   // ignored (a message box may still be unwinding).
   bool ended_ = false;

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -102,7 +103,17 @@ int QtDialogRunner::RunDownloadDialog(RequestHandle handle, const std::string& t
   controller = &dialog;
   view.SetController(&dialog);
   current_ = &dialog;
-  const int code = view.exec();
+  // The dialog runs in a loop of its own, ended only by its end code:
+  // QDialog::exec() would also end when the window hides into the
+  // notification area.
+  QEventLoop loop;
+  int code = 0;
+  QObject::connect(&view, &QDialog::finished, &loop, [&loop, &code](int result) {
+    code = result;
+    loop.exit();
+  });
+  view.show();
+  loop.exec();
   current_ = nullptr;
   view.SetController(nullptr);
   controller = nullptr;

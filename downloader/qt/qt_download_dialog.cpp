@@ -178,12 +178,21 @@ int QtDownloadDialog::RunQuestion(const CancelMessageBox& question) {
 }
 
 void QtDownloadDialog::SendSysCommand(SysCommand command) {
-  applying_command_ = true;
   if (command == SysCommand::kMinimize) {
-    showMinimized();
-  } else {
-    showNormal();
+    // The controller hides the window into the notification area; only
+    // without one does the window go down to the taskbar. Minimising
+    // first would have the window manager's "minimised" come back late,
+    // after a restore.
+    if (controller_ != nullptr) controller_->OnSysCommand(command);
+    if (isVisible() && !isMinimized()) {
+      applying_command_ = true;
+      showMinimized();
+      applying_command_ = false;
+    }
+    return;
   }
+  applying_command_ = true;
+  showNormal();
   applying_command_ = false;
   if (controller_ != nullptr) controller_->OnSysCommand(command);
 }
@@ -191,7 +200,9 @@ void QtDownloadDialog::SendSysCommand(SysCommand command) {
 void QtDownloadDialog::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() != QEvent::WindowStateChange || applying_command_ || controller_ == nullptr || ended_) return;
-  // The window manager's minimise and restore arrive here.
+  // The window manager's minimise and restore arrive here; a window hidden
+  // in the notification area has none, whatever state changes it reports.
+  if (!isVisible()) return;
   if (isMinimized()) {
     if (!controller_->hidden()) controller_->OnSysCommand(SysCommand::kMinimize);
   } else if (controller_->hidden()) {

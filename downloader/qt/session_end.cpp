@@ -1,5 +1,7 @@
-// SIGTERM and session-manager end of session, turned into one call on the
-// interface thread.
+// The end of the session, turned into one call on the interface thread:
+// the session manager's request, SIGTERM (a logout or shutdown), SIGHUP (the
+// terminal or session that started the program closed) and SIGINT (Ctrl+C
+// in that terminal).
 #include "qt/session_end.h"
 
 #include <fcntl.h>
@@ -18,7 +20,7 @@ namespace {
 
 int g_pipe[2] = {-1, -1};
 
-void OnSigterm(int) {
+void OnEndSignal(int) {
   const char byte = 1;
   const int saved = errno;
   if (g_pipe[1] >= 0) (void)!::write(g_pipe[1], &byte, 1);
@@ -38,10 +40,17 @@ void InstallSessionEndHandler(std::function<void()> handler) {
       (*shared)();
     });
     struct sigaction action = {};
-    action.sa_handler = OnSigterm;
+    action.sa_handler = OnEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
+    // A hang-up or interrupt that the starter chose to ignore (nohup, a
+    // background job of a script) stays ignored.
+    for (int signal : {SIGHUP, SIGINT}) {
+      struct sigaction inherited = {};
+      if (::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN)
+        ::sigaction(signal, &action, nullptr);
+    }
   }
   QObject::connect(qGuiApp, &QGuiApplication::commitDataRequest, qApp, [shared](QSessionManager&) { (*shared)(); });
 }

@@ -414,12 +414,20 @@ TEST_F(DialogTest, EndOfSessionReadsTheEndStateAndFiguresOnceMore) {
   EXPECT_EQ(f.http.cancels, 0);
 }
 
-TEST_F(DialogTest, EndOfSessionWhileAMessageIsOpenEndsOnce) {
-  DialogFixture f;
-  f.dialog.OnInitDialog();
-  f.view.on_message = [&] { f.dialog.OnEndSession(true); };
-  FailNextPoll(f, WsErrorOpenSession);
-  EXPECT_EQ(f.view.end_codes, std::vector<int>{kEndSession});
+// The message about a failed transfer is open when the session ends: the
+// request is idle by then, and that is no completion.
+TEST_F(DialogTest, EndOfSessionWhileAMessageIsOpenEndsOnceAsCanceled) {
+  for (int32_t error : {WsErrorOpenSession, WsErrorContentType, WsErrorNotFound, WsErrorRequiresIe8}) {
+    SCOPED_TRACE(error);
+    DialogFixture f;
+    f.dialog.OnInitDialog();
+    f.view.on_message = [&] { f.dialog.OnEndSession(true); };
+    FailNextPoll(f, error);
+    EXPECT_EQ(f.view.end_codes, std::vector<int>{kEndSession});
+    EXPECT_EQ(f.report.canceled, 1);
+    EXPECT_EQ(f.report.last_error, error);
+    EXPECT_NE(f.dialog.state(), Complete);
+  }
 }
 
 TEST_F(DialogTest, DurationCountsOnlyRunningPolls) {

@@ -6,12 +6,6 @@
 // the next login starts it, finds the file whole.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <thread>
 
@@ -21,63 +15,22 @@
 #include "downloader_test_home.h"
 #include "http_test_server.h"
 #include "platform/autostart_entry.h"
-
-extern char** environ;
+#include "program_runner.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string ProgramPath() {
-  const char* dir = std::getenv("CRVN2_TEST_BINARY_DIR");
-  return std::string(dir != nullptr ? dir : ".") + "/downloader/Downloader";
-}
-
-uint64_t FileSize(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-// The text with its %XX escapes decoded.
-std::string PercentDecoded(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
+using dltest::FileSize;
+using dltest::ProgramPath;
+using dltest::WaitForExit;
 
 pid_t Start(const std::string& program, bool from_autostart) {
-  std::string flag = downloader::kFromAutostartArgument;
-  char* argv[] = {const_cast<char*>(program.c_str()), from_autostart ? flag.data() : nullptr, nullptr};
-  pid_t pid = -1;
-  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ) == 0 ? pid : -1;
+  return from_autostart ? dltest::StartProgram(program, {downloader::kFromAutostartArgument})
+                        : dltest::StartProgram(program);
 }
 
-// Waits for the child to end; its exit status, or -1 after the time-out.
-int WaitForExit(pid_t pid, int timeout_ms) {
-  const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (Clock::now() < end) {
-    int status = 0;
-    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  ::kill(pid, SIGKILL);
-  ::waitpid(pid, nullptr, 0);
-  return -1;
-}
-
-// Requests for the download itself that the server has seen so far.
 size_t DownloadRequests(http_test::HttpTestServer& server) {
-  size_t n = 0;
-  for (const http_test::RecordedRequest& request : server.requests())
-    if (request.path == "/CorvaneSetup.exe") ++n;
-  return n;
+  return dltest::RequestsFor(server, "/CorvaneSetup.exe");
 }
 
 TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
@@ -118,16 +71,13 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   const std::string entry = dltest::TestHome::read_file(dl::platform::autostart_entry_path("Downloader"));
   EXPECT_NE(entry.find("Exec=\"" + program + "\" \"--from-autostart\""), std::string::npos) << entry;
 
-  int reports = 0;
-  std::string report;
+  const std::vector<std::string> reports = dltest::Reports(server);
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string report = reports[0];
   for (const http_test::RecordedRequest& request : server.requests()) {
-    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) {
-      ++reports;
-      report = PercentDecoded(request.path);
-      EXPECT_NE(request.header("User-Agent").find("KV Downloader 1.0.1"), std::string::npos);
-    }
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) != 0) continue;
+    EXPECT_NE(request.header("User-Agent").find("KV Downloader 1.0.1"), std::string::npos);
   }
-  EXPECT_EQ(reports, 1);
   const std::string expected_tail = "&filesize=" + std::to_string(size) + "&dataReceived=" + std::to_string(size) +
                                     "&disconnects=0&filename=" + downloader::TargetFileName() + "&lastError=0x0";
   EXPECT_EQ(report.rfind("/cgi-bin/redirect.cgi?&dest=downloaderreport&status=success&duration=", 0), 0u) << report;
@@ -146,15 +96,52 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid, 30000), 0);
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
-  std::vector<std::string> reports_after;
-  for (const http_test::RecordedRequest& request : server.requests()) {
-    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) reports_after.push_back(PercentDecoded(request.path));
-  }
+  const std::vector<std::string> reports_after = dltest::Reports(server);
   ASSERT_EQ(reports_after.size(), 2u);
   EXPECT_NE(reports_after[1].find("&status=success&"), std::string::npos) << reports_after[1];
   EXPECT_NE(reports_after[1].find("&dataReceived=" + std::to_string(size) + "&"), std::string::npos)
       << reports_after[1];
   EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+}
+
+
+// A terminal's Ctrl+C (SIGINT) and a closed terminal or session (SIGHUP)
+// end the program as the end of the session does: a report of the run,
+// the counters kept for the next one, the partial file and the entry left.
+TEST(ProgramEndToEnd, InterruptAndHangUpEndTheRunAsTheSessionEndDoes) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  for (int signal : {SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    dltest::TestHome home;
+    http_test::HttpTestServer server;
+    const uint64_t size = 64u << 20;
+    server.set_scenario("/CorvaneSetup.exe", "size=" + std::to_string(size) + " throttle=4000000");
+    home.set("QT_QPA_PLATFORM", std::string("offscreen"));
+    home.set(downloader::kUrlOverrideVariable, server.url("/CorvaneSetup.exe"));
+    home.set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server.port()));
+    const std::string target = home.home() + "/Desktop/CorvaneSetup.exe";
+    dltest::TestHome::write_file(target, "");
+    downloader::WriteDownloadLocation("Downloader", target);
+
+    const pid_t pid = Start(program, false);
+    ASSERT_GT(pid, 0);
+    // Past a poll of the dialog with data: the duration has started to count.
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (FileSize(target) < (6u << 20) && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GE(FileSize(target), 6u << 20);
+    ASSERT_EQ(::kill(pid, signal), 0);
+    EXPECT_EQ(WaitForExit(pid, 30000), 0);
+
+    const std::vector<std::string> reports = dltest::Reports(server);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
+    EXPECT_GT(downloader::ReadDownloadDuration("Downloader"), 0u);
+    EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
+    EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+    EXPECT_GT(FileSize(target), 0u);
+  }
 }
 
 }  // namespace

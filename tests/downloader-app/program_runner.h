@@ -1,0 +1,95 @@
+// Running the real Downloader program in a test: where it is built, starting
+// it with the environment of the test (a TestHome, the URL and report host
+// of a loopback server), waiting for its end, and reading what it left: the
+// target file's size and the closing reports the server received.
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_test_server.h"
+
+extern char** environ;
+
+namespace dltest {
+
+inline std::string ProgramPath() {
+  const char* dir = std::getenv("CRVN2_TEST_BINARY_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/downloader/Downloader";
+}
+
+inline uint64_t FileSize(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// The text with its %XX escapes decoded.
+inline std::string PercentDecoded(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Starts the program with these arguments after its path; -1 on failure.
+inline pid_t StartProgram(const std::string& program, const std::vector<std::string>& args = {}) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  return ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+// Waits for the child to end; its exit status (128 + the signal when a
+// signal ended it), or -1 after the time-out, when it is killed.
+inline int WaitForExit(pid_t pid, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+// True while the child runs (it has not ended and been reaped).
+inline bool IsRunning(pid_t pid) {
+  int status = 0;
+  return ::waitpid(pid, &status, WNOHANG) == 0;
+}
+
+// The closing reports the server received, decoded, in order.
+inline std::vector<std::string> Reports(const http_test::HttpTestServer& server) {
+  std::vector<std::string> reports;
+  for (const http_test::RecordedRequest& request : server.requests())
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) reports.push_back(PercentDecoded(request.path));
+  return reports;
+}
+
+// Requests for that path the server has seen so far.
+inline size_t RequestsFor(const http_test::HttpTestServer& server, const std::string& path) {
+  size_t n = 0;
+  for (const http_test::RecordedRequest& request : server.requests())
+    if (request.path == path) ++n;
+  return n;
+}
+
+}  // namespace dltest
