@@ -128,20 +128,33 @@ void fuzz_content_range(const std::string& text) {
   uint32_t code = 0;
   if (parse_status_line(text, &code)) check(code >= 100 && code <= 999);
   WsString value = text;
+  auto judge = [&value](uint32_t status, bool length_present, uint64_t length, uint64_t held, uint64_t announced) {
+    WsRangedAnswerFacts facts;
+    facts.status = status;
+    facts.contentRange = &value;
+    facts.lengthPresent = length_present;
+    facts.length = length;
+    facts.held = held;
+    facts.announced = announced;
+    return JudgeRangedAnswer(facts);
+  };
   for (uint32_t status : {200u, 206u, 416u}) {
-    WsRangeAnswer answer = JudgeRangedAnswer(status, &value, true, text.size(), 100);
+    WsRangeAnswer answer = judge(status, true, text.size(), 100, 100);
     if (answer.verdict == WsRangeVerdict::kComplete) check(answer.total == 100);
+    if (answer.verdict == WsRangeVerdict::kResume) check(answer.end > 100 && answer.end - 100 == text.size());
   }
-  // A 206 that starts at the bytes held continues them; a 416 that names
-  // the held length as complete says the file is whole.
+  // A 206 that starts at the bytes held continues them up to its range's
+  // end; a 416 that names the held length as complete, as announced before,
+  // says the file is whole.
   if (parse_content_range(text, &range)) {
     if (range.has_range) {
-      WsRangeAnswer answer = JudgeRangedAnswer(206, &value, false, 0, range.first);
-      check(answer.verdict == WsRangeVerdict::kResume);
+      WsRangeAnswer answer = judge(206, false, 0, range.first, 0);
+      check(answer.verdict == WsRangeVerdict::kResume && answer.end == range.last + 1);
       if (range.has_complete) check(answer.total == range.complete);
     } else if (range.has_complete) {
-      WsRangeAnswer answer = JudgeRangedAnswer(416, &value, false, 0, range.complete);
+      WsRangeAnswer answer = judge(416, false, 0, range.complete, range.complete);
       check(answer.verdict == WsRangeVerdict::kComplete && answer.total == range.complete);
+      check(judge(416, false, 0, range.complete, 0).verdict != WsRangeVerdict::kComplete);
     }
   }
 }

@@ -96,8 +96,40 @@ bool HttpHeaderBlock::add_line(const std::string& line) {
   if (colon == std::string::npos) return true;
   std::string name = line.substr(0, colon);
   if (!is_token(name)) return true;
-  fields_.emplace_back(name, trim(line.substr(colon + 1)));
+  std::string value = trim(line.substr(colon + 1));
+  if (equals_no_case(name, "Content-Length")) return add_content_length(name, value);
+  fields_.emplace_back(name, value);
   return true;
+}
+
+// Content-Length frames the body, so every copy must agree: a list of
+// the same number ("42, 42") or the same header twice is that one number;
+// numbers that differ make the answer malformed. A value that is not a list
+// of numbers is kept as it came, for the size check to judge.
+bool HttpHeaderBlock::add_content_length(const std::string& name, const std::string& value) {
+  bool numbers = true;
+  uint64_t number = 0;
+  bool have_number = false;
+  size_t pos = 0;
+  while (numbers && pos <= value.size()) {
+    size_t comma = value.find(',', pos);
+    if (comma == std::string::npos) comma = value.size();
+    uint64_t item = 0;
+    numbers = parse_decimal_u64(trim(value.substr(pos, comma - pos)), &item);
+    if (numbers && have_number && item != number) return false;
+    number = item;
+    have_number = numbers;
+    pos = comma + 1;
+  }
+  const std::string single = numbers ? std::to_string(number) : value;
+  const std::string* earlier = find(name);
+  if (earlier == nullptr) {
+    fields_.emplace_back(name, single);
+    return true;
+  }
+  uint64_t before = 0;
+  if (numbers && parse_decimal_u64(*earlier, &before)) return before == number;
+  return *earlier == single;
 }
 
 const std::string* HttpHeaderBlock::find(const std::string& name) const {

@@ -27,7 +27,9 @@ class HttpHeaderBlock {
   void clear();
   // Adds one raw line ("Name: value" with or without its CR LF). A line that
   // begins with a blank or tab continues the previous value. Returns false
-  // when the block would exceed kMaxBytes; malformed lines are dropped.
+  // when the block would exceed kMaxBytes or when Content-Length values
+  // differ (RFC 9110, 8.6: the answer is malformed); repeats of the same
+  // length are kept once, as one number. Other malformed lines are dropped.
   bool add_line(const std::string& line);
   // The value of the first header of that name (compared without regard to
   // case), trimmed; null when absent.
@@ -35,6 +37,8 @@ class HttpHeaderBlock {
   const std::vector<std::pair<std::string, std::string>>& fields() const { return fields_; }
 
  private:
+  bool add_content_length(const std::string& name, const std::string& value);
+
   std::vector<std::pair<std::string, std::string>> fields_;
   size_t bytes_ = 0;
 };

@@ -88,7 +88,10 @@ void WsHttpSession::GetProgress(WsDownloadProgress& out) const {
 }
 
 WsString WsHttpSession::GetResumeValidator() const { return validator_; }
-void WsHttpSession::SetResumeValidator(const WsString& validator) { validator_ = validator; }
+void WsHttpSession::SetResumeValidator(const WsString& validator) {
+  validator_ = validator;
+  announcedTotal_ = 0;  // the length of that version is not known here
+}
 void WsHttpSession::SetTransport(HttpTransport* transport) { transport_ = transport; }
 void WsHttpSession::SetTickSource(std::function<uint32_t()> ticks) { ticks_ = std::move(ticks); }
 void WsHttpSession::SetReceiveTimeout(uint32_t milliseconds) { receiveTimeoutMs_ = milliseconds; }

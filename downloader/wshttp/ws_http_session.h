@@ -106,9 +106,21 @@ class WsHttpSession {
   void StartFileOver(uint64_t total);
   void PlaceAnswer(const WsString& path, uint32_t flags, bool present);
   void ReadBody(WsString& response);
-  void KeepValidatorOfAnswer();
-  // Keeps the validator of the bytes now held, for this run and the next.
-  void AdoptValidator(const WsString& validator);
+  // total: the whole length the answer announced (0: unknown).
+  void KeepValidatorOfAnswer(uint64_t total);
+  // Keeps the validator of the bytes now held, with the whole length their
+  // version announced, for this run and the next.
+  void AdoptValidator(const WsString& validator, uint64_t total);
+  // An answer of the held bytes' version announced its whole length: kept
+  // with the validator (current: the answer's, for bytes that had none).
+  void KeepAnnouncedTotal(const WsString& current, uint64_t total);
+  // The validator of the answer at hand, empty when it has none.
+  WsString ValidatorOfAnswer();
+  // The stored validator and length of a file held from an earlier run.
+  void LoadStoredValidator();
+  // Fails the transfer when the next n body bytes would pass the end the
+  // answer announced, keeping the bytes held before this answer.
+  void CheckWithinAnswer(uint32_t n);
   bool QueryHeaderText(const char* name, WsString& value);
   bool IsAborted();
   uint32_t Now() const;
@@ -135,6 +147,9 @@ class WsHttpSession {
   uint32_t answerStatus_ = 0;         // the answer's HTTP status
   bool answerWithoutBody_ = false;    // the answer completes the file without a body
   WsString validator_;
+  uint64_t announcedTotal_ = 0;       // the whole length validator_'s version announced (0: unknown)
+  uint64_t answerStart_ = 0;          // the bytes held when the answer at hand began its body
+  uint64_t answerEnd_ = 0;            // the offset the answer's body may not pass (0: no bound)
   dl::platform::HttpTransport* transport_ = nullptr;
   std::function<uint32_t()> ticks_;
   uint32_t receiveTimeoutMs_ = kReceiveTimeoutMs;

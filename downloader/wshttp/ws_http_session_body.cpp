@@ -34,9 +34,8 @@ void WsHttpSession::AskForHeldBytesAtOnce() {
   }
   struct stat info;
   if (::stat(targetPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0) return;
-  const WsString stored = validator_.empty() ? StoredResumeValidator(targetPath) : validator_;
-  if (stored.empty()) return;
-  validator_ = stored;
+  if (validator_.empty()) LoadStoredValidator();
+  if (validator_.empty()) return;
   SetBytesReceived(static_cast<uint64_t>(info.st_size));
 }
 
@@ -53,13 +52,19 @@ void WsHttpSession::OpenTargetFile() {
     LibraryLog("\t[Submit]: File already exists: " + FormatDecimal64(static_cast<int64_t>(size)));
     SetBytesReceived(size);
     // Bytes held from an earlier run: their validator was stored with them.
-    if (size > 0 && validator_.empty()) validator_ = StoredResumeValidator(targetPath);
+    if (size > 0 && validator_.empty()) LoadStoredValidator();
   }
 }
 
-void WsHttpSession::AdoptValidator(const WsString& validator) {
+void WsHttpSession::LoadStoredValidator() {
+  validator_ = StoredResumeValidator(targetPath);
+  announcedTotal_ = validator_.empty() ? 0 : StoredResumeTotal(targetPath);
+}
+
+void WsHttpSession::AdoptValidator(const WsString& validator, uint64_t total) {
   validator_ = validator;
-  StoreResumeValidator(targetPath, validator_);
+  announcedTotal_ = total;
+  StoreResumeValidator(targetPath, validator_, total);
 }
 
 // Empties the target file and counts nothing held; the answer's body then
@@ -76,13 +81,23 @@ void WsHttpSession::StartFileOver(uint64_t total) {
   progress.totalSize = total;
 }
 
-void WsHttpSession::KeepValidatorOfAnswer() {
+WsString WsHttpSession::ValidatorOfAnswer() {
   WsString etag;
   WsString lastModified;
   const bool hasEtag = QueryHeaderText("ETag", etag);
   const bool hasDate = QueryHeaderText("Last-Modified", lastModified);
-  AdoptValidator(SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr));
+  return SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
 }
+
+void WsHttpSession::KeepAnnouncedTotal(const WsString& current, uint64_t total) {
+  if (validator_.empty()) {
+    AdoptValidator(current, total);
+  } else if (announcedTotal_ != total) {
+    AdoptValidator(validator_, total);
+  }
+}
+
+void WsHttpSession::KeepValidatorOfAnswer(uint64_t total) { AdoptValidator(ValidatorOfAnswer(), total); }
 
 // Decides how the answer at hand meets the bytes already in the target
 // file. An answer to an unranged request is the file from byte 0: with
@@ -93,6 +108,7 @@ void WsHttpSession::KeepValidatorOfAnswer() {
 void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool present) {
   answerWithoutBody_ = false;
   for (int round = 0; round < 3; ++round) {
+    answerEnd_ = 0;
     uint64_t held;
     uint64_t total;
     {
@@ -100,17 +116,30 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       held = progress.bytesReceived;
       total = progress.totalSize;
     }
+    answerStart_ = held;
     if (rangeOffset_ > 0) {
       WsString contentRange;
       const bool hasRange = QueryHeaderText("Content-Range", contentRange);
-      const uint64_t length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
-      WsRangeAnswer answer = JudgeRangedAnswer(answerStatus_, hasRange ? &contentRange : nullptr,
-                                               present, length, rangeOffset_);
+      const WsString version = ValidatorOfAnswer();
+      WsRangedAnswerFacts facts;
+      facts.status = answerStatus_;
+      facts.contentRange = hasRange ? &contentRange : nullptr;
+      facts.lengthPresent = present;
+      facts.length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
+      facts.held = rangeOffset_;
+      facts.announced = announcedTotal_;
+      facts.sameVersion = version.empty() || version == validator_;
+      WsRangeAnswer answer = JudgeRangedAnswer(facts);
       if (held != rangeOffset_) answer.verdict = WsRangeVerdict::kRetryWhole;
       switch (answer.verdict) {
         case WsRangeVerdict::kResume:
           SetTotalSize(answer.total);
+          announcedTotal_ = answer.total;
+          answerEnd_ = answer.end;
           return;
+        case WsRangeVerdict::kMalformed:
+          ReportError("The range answer's length is not the length of its range.");
+          throw WsErrorConnection;
         case WsRangeVerdict::kComplete:
           LibraryLog("\t[Submit]: The held file is already complete.");
           SetTotalSize(held);
@@ -118,8 +147,8 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
           return;
         case WsRangeVerdict::kWhole:
           LibraryLog("\t[Submit]: The server sends the whole file, so start the file over.");
-          StartFileOver(present ? length : 0);
-          KeepValidatorOfAnswer();
+          StartFileOver(present ? facts.length : 0);
+          KeepValidatorOfAnswer(present ? facts.length : 0);
           return;
         case WsRangeVerdict::kRetryWhole:
           LibraryLog("\t[Submit]: The range answer does not fit the file, so start it over.");
@@ -140,6 +169,11 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       if (!QueryHeaderText("Content-Range", text) || !dl::platform::parse_content_range(text, &range) ||
           !range.has_range || range.first != 0)
         throw WsErrorHttpStatus;
+      if (present && total - held != range.last + 1) {
+        ReportError("The range answer's length is not the length of its range.");
+        throw WsErrorConnection;
+      }
+      answerEnd_ = range.last + 1;
       if (range.has_complete) {
         total = range.complete;
         SetTotalSize(total);
@@ -149,23 +183,19 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       throw WsErrorHttpStatus;
     }
     if (held == 0) {
-      KeepValidatorOfAnswer();
+      KeepValidatorOfAnswer(present ? total : 0);
       return;
     }
     if (!present) {
       LibraryLog("\t[Submit]: Resume not available, so create new file.");
       StartFileOver(0);
-      KeepValidatorOfAnswer();
+      KeepValidatorOfAnswer(0);
       return;
     }
-    WsString etag;
-    WsString lastModified;
-    const bool hasEtag = QueryHeaderText("ETag", etag);
-    const bool hasDate = QueryHeaderText("Last-Modified", lastModified);
-    const WsString current = SelectValidator(hasEtag ? &etag : nullptr, hasDate ? &lastModified : nullptr);
+    const WsString current = ValidatorOfAnswer();
     const bool changed = !validator_.empty() && !current.empty() && current != validator_;
     if (held < total && !changed) {
-      if (validator_.empty()) AdoptValidator(current);
+      KeepAnnouncedTotal(current, total);
       SetStatus(WsStatusResuming);
       LibraryLog("\t[Submit]: Resuming download with partial file...");
       ResubmitGetRequest(path, flags);
@@ -173,11 +203,14 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       present = QueryHeaderText("Content-Length", text);
       continue;
     }
-    if (held == total && !changed) return;  // already complete: nothing to read
+    if (held == total && !changed) {  // already complete: nothing to read
+      KeepAnnouncedTotal(current, total);
+      return;
+    }
     // Longer than the file, or from another version of it.
     LibraryLog("\t[Submit]: The held file does not match the server's, so start it over.");
     StartFileOver(total);
-    AdoptValidator(current);
+    AdoptValidator(current, total);
     return;
   }
   throw WsErrorHttpStatus;
@@ -193,6 +226,22 @@ void WsHttpSession::CutFileToCount() {
   }
   if (::ftruncate(fileHandle, static_cast<off_t>(counted)) != 0)
     ReportError("Could not cut the target file back: " + WsString(std::strerror(errno)));
+}
+
+void WsHttpSession::CheckWithinAnswer(uint32_t n) {
+  if (answerEnd_ == 0) return;
+  uint64_t held;
+  {
+    std::lock_guard<std::mutex> lock(progressMutex_);
+    held = progress.bytesReceived;
+  }
+  if (held <= answerEnd_ && n <= answerEnd_ - held) return;
+  // More than the answer announced: its bytes cannot be trusted, so the
+  // file goes back to what it held before this answer.
+  ReportError("The answer runs past the range it announced.");
+  SetBytesReceived(answerStart_);
+  CutFileToCount();
+  throw WsErrorConnection;
 }
 
 bool WsHttpSession::TargetIsTheFileWritten() const {
@@ -228,6 +277,7 @@ void WsHttpSession::ReadBody(WsString& response) {
     }
     if (n == 0) break;
     if (streamToFile) {
+      CheckWithinAnswer(n);
       if (!WriteBuffer(fileHandle, buffer_.data(), n)) {
         ReportError("Failed to write the target file: " + WsString(std::strerror(errno)));
         CutFileToCount();

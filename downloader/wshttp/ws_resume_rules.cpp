@@ -18,26 +18,31 @@ bool Sendable(const WsString* text) {
 
 }  // namespace
 
-WsRangeAnswer JudgeRangedAnswer(uint32_t status, const WsString* contentRange, bool lengthPresent,
-                                uint64_t length, uint64_t held) {
+WsRangeAnswer JudgeRangedAnswer(const WsRangedAnswerFacts& facts) {
   WsRangeAnswer answer;
   dl::platform::ContentRange range;
-  const bool parsed = contentRange && dl::platform::parse_content_range(*contentRange, &range);
-  if (status == 200) {
+  const bool parsed = facts.contentRange && dl::platform::parse_content_range(*facts.contentRange, &range);
+  if (facts.status == 200) {
     answer.verdict = WsRangeVerdict::kWhole;
-    answer.total = lengthPresent ? length : 0;
-  } else if (status == 206) {
-    if (parsed && range.has_range && range.first == held) {
+    answer.total = facts.lengthPresent ? facts.length : 0;
+  } else if (facts.status == 206) {
+    if (parsed && range.has_range && range.first == facts.held) {
+      const uint64_t rangeLength = range.last - range.first + 1;
+      if (facts.lengthPresent && facts.length != rangeLength) {
+        answer.verdict = WsRangeVerdict::kMalformed;
+        return answer;
+      }
       answer.verdict = WsRangeVerdict::kResume;
-      if (range.has_complete)
-        answer.total = range.complete;
-      else
-        answer.total = held + (lengthPresent ? length : range.last - range.first + 1);
+      answer.end = range.last + 1;
+      answer.total = range.has_complete ? range.complete : facts.held + rangeLength;
     }
-  } else if (status == 416) {
-    if (parsed && !range.has_range && range.has_complete && range.complete == held) {
+  } else if (facts.status == 416) {
+    // "Nothing from the held length on" says the file is whole only when
+    // the same version said before that this is its length.
+    if (parsed && !range.has_range && range.has_complete && range.complete == facts.held &&
+        facts.announced == facts.held && facts.sameVersion) {
       answer.verdict = WsRangeVerdict::kComplete;
-      answer.total = held;
+      answer.total = facts.held;
     }
   }
   return answer;

@@ -2,6 +2,8 @@
 // input and expected result.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/http_headers.h"
 #include "platform/inet_errors.h"
 #include "platform/inet_url.h"
@@ -99,12 +101,43 @@ TEST(HeaderBlock, FindsTrimmedValuesAnyCaseAndJoinsContinuations) {
   EXPECT_TRUE(block.add_line("\t second\r\n"));
   EXPECT_TRUE(block.add_line("no colon here\r\n"));
   EXPECT_TRUE(block.add_line("Bad Name: x\r\n"));
-  EXPECT_TRUE(block.add_line("Content-Length: 99\r\n"));
+  EXPECT_TRUE(block.add_line("X-Long: again\r\n"));
   ASSERT_NE(nullptr, block.find("content-length"));
   EXPECT_EQ("42", *block.find("CONTENT-LENGTH"));
   EXPECT_EQ("first second", *block.find("X-Long"));
   EXPECT_EQ(nullptr, block.find("Bad Name"));
   EXPECT_EQ(3u, block.fields().size());
+}
+
+// Copies of Content-Length that differ make the answer malformed; copies
+// that agree are one length.
+TEST(HeaderBlock, ContentLengthCopiesMustAgree) {
+  struct Row {
+    std::vector<const char*> lines;
+    bool ok;
+    const char* length;  // the value found, when ok
+  } rows[] = {
+      {{"Content-Length: 42"}, true, "42"},
+      {{"Content-Length: 42", "content-length: 42"}, true, "42"},
+      {{"Content-Length: 42, 42"}, true, "42"},
+      {{"Content-Length: 42", "Content-Length: 43"}, false, nullptr},
+      {{"Content-Length: 42, 43"}, false, nullptr},
+      {{"Content-Length: 42", "Content-Length: 42,43"}, false, nullptr},
+      {{"Content-Length: 0042", "Content-Length: 42"}, true, "42"},
+      {{"Content-Length: x"}, true, "x"},  // not a number: the size check judges it
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lines.back());
+    HttpHeaderBlock block;
+    bool ok = true;
+    for (const char* line : row.lines) ok = block.add_line(std::string(line) + "\r\n") && ok;
+    EXPECT_EQ(row.ok, ok);
+    if (row.ok) {
+      ASSERT_NE(nullptr, block.find("Content-Length"));
+      EXPECT_EQ(row.length, *block.find("Content-Length"));
+      EXPECT_EQ(1u, block.fields().size());
+    }
+  }
 }
 
 TEST(HeaderBlock, RefusesMoreThanItsBound) {

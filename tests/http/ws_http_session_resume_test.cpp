@@ -194,18 +194,86 @@ TEST_F(ResumeTest, ResumeThroughARedirectKeepsTheRange) {
   EXPECT_EQ(206, requests[1].answered);
 }
 
-TEST_F(ResumeTest, RangeNotSatisfiableForTheHeldSizeIsComplete) {
-  // The first attempt is cut short of an announced length the file never
-  // had; the held bytes are then the whole file.
-  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize + 10) +
-                                                    " truncate=" + std::to_string(kSize)));
-  EXPECT_EQ(WsErrorConnection, submit(session_, url()));
-  ASSERT_EQ(kSize, progress_of(session_).bytesReceived);
-  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " type=text/html"));
+// "Range not satisfiable" with the held length as the whole: believed only
+// when the same version of the file announced that length before.
+TEST_F(ResumeTest, RangeNotSatisfiableCompletesOnlyTheLengthItsVersionAnnounced) {
+  // The file came whole; asking for more finds nothing, and nothing is read.
   ASSERT_EQ(0, submit(session_, url()));
+  server_.clear_requests();
+  ASSERT_EQ(0, submit(session_, url()));
+  ASSERT_EQ(1u, server_.request_count());
+  EXPECT_EQ(416, server_.requests()[0].answered);
   EXPECT_TRUE(read_file(target()) == payload());
-  EXPECT_EQ(416, server_.requests().back().answered);
-  EXPECT_EQ(kSize, progress_of(session_).totalSize);
+
+  // A transfer cut short, then a 416 that calls the held bytes the whole
+  // file, against the length announced: with a new validator or the old.
+  for (const char* etag : {"\"v2\"", "\"v1\""}) {
+    SCOPED_TRACE(etag);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
+    ASSERT_EQ(WsErrorConnection, submit(session, url()));
+    const uint64_t held = progress_of(session).bytesReceived;
+    ASSERT_GT(held, 0u);
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=" + etag +
+                                                      " range416=" + std::to_string(held)));
+    server_.clear_requests();
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == payload()) << "the partial file was taken as whole";
+    auto requests = server_.requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ(416, requests[0].answered);
+    EXPECT_FALSE(requests[1].has_header("Range"));
+    EXPECT_EQ(kSize, progress_of(session).totalSize);
+  }
+}
+
+// A 206 whose body runs past the range it announces (the whole file under
+// a resume's Content-Range): no byte past the range is written, nothing of
+// that answer is kept, and the next attempt resumes from the held bytes.
+TEST_F(ResumeTest, PartialContentLongerThanItsRangeKeepsTheHeldBytesOnly) {
+  for (const char* framing : {"", " nolength", " chunked"}) {
+    SCOPED_TRACE(framing);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
+    ASSERT_EQ(WsErrorConnection, submit(session, url()));
+    const uint64_t held = progress_of(session).bytesReceived;
+    ASSERT_GT(held, 0u);
+
+    server_.set_scenario("/file.bin",
+                         Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" overlong" + framing));
+    EXPECT_EQ(WsErrorConnection, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == pattern_payload(held));
+    EXPECT_EQ(held, progress_of(session).bytesReceived);
+
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\""));
+    server_.clear_requests();
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == payload());
+    ASSERT_EQ(1u, server_.request_count());
+    EXPECT_EQ("bytes=" + std::to_string(held) + "-", server_.requests()[0].header("Range"));
+  }
+}
+
+// Two Content-Length headers that differ leave the body's end unknown: the
+// answer is refused before anything is written; copies that agree are one.
+TEST_F(ResumeTest, DifferingContentLengthsAreRefused) {
+  struct Row {
+    const char* second;
+    int32_t expected;
+  } rows[] = {{"header=Content-Length:300000", 0}, {"header=Content-Length:299999", WsErrorSendFailed}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.second);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " " + row.second));
+    EXPECT_EQ(row.expected, submit(session, url()));
+    EXPECT_EQ(row.expected == 0, std::filesystem::exists(target()) && read_file(target()) == payload());
+  }
 }
 
 TEST_F(ResumeTest, HeldDataBeyondFourGibibytesIsAskedForWithAllItsBits) {

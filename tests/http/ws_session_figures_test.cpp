@@ -71,27 +71,47 @@ TEST(RangedAnswer, OnlyAPartialContentAtTheHeldOffsetResumes) {
     bool length_present;
     uint64_t length;
     uint64_t held;
+    uint64_t announced;  // the whole length the held bytes' version gave, 0: unknown
+    bool same_version;
     WsRangeVerdict verdict;
     uint64_t total;
+    uint64_t end;
   } rows[] = {
-      {"206 at held", 206, "bytes 100-999/1000", true, 900, 100, WsRangeVerdict::kResume, 1000},
-      {"206 unknown complete", 206, "bytes 100-999/*", true, 900, 100, WsRangeVerdict::kResume, 1000},
-      {"206 chunked", 206, "bytes 100-999/1000", false, 0, 100, WsRangeVerdict::kResume, 1000},
-      {"206 elsewhere", 206, "bytes 0-999/1000", true, 1000, 100, WsRangeVerdict::kRetryWhole, 0},
-      {"206 without range", 206, nullptr, true, 900, 100, WsRangeVerdict::kRetryWhole, 0},
-      {"200 whole", 200, nullptr, true, 1000, 100, WsRangeVerdict::kWhole, 1000},
-      {"200 no length", 200, nullptr, false, 0, 100, WsRangeVerdict::kWhole, 0},
-      {"416 complete", 416, "bytes */100", true, 0, 100, WsRangeVerdict::kComplete, 100},
-      {"416 smaller file", 416, "bytes */50", true, 0, 100, WsRangeVerdict::kRetryWhole, 0},
-      {"416 without range", 416, nullptr, true, 0, 100, WsRangeVerdict::kRetryWhole, 0},
+      {"206 at held", 206, "bytes 100-999/1000", true, 900, 100, 1000, true, WsRangeVerdict::kResume, 1000, 1000},
+      {"206 unknown complete", 206, "bytes 100-999/*", true, 900, 100, 0, true, WsRangeVerdict::kResume, 1000, 1000},
+      {"206 chunked", 206, "bytes 100-999/1000", false, 0, 100, 0, true, WsRangeVerdict::kResume, 1000, 1000},
+      {"206 shorter range", 206, "bytes 100-499/1000", true, 400, 100, 0, true, WsRangeVerdict::kResume, 1000, 500},
+      {"206 length past range", 206, "bytes 100-999/1000", true, 1000, 100, 0, true, WsRangeVerdict::kMalformed, 0,
+       0},
+      {"206 length short of range", 206, "bytes 100-999/1000", true, 10, 100, 0, true, WsRangeVerdict::kMalformed,
+       0, 0},
+      {"206 elsewhere", 206, "bytes 0-999/1000", true, 1000, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
+      {"206 without range", 206, nullptr, true, 900, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
+      {"200 whole", 200, nullptr, true, 1000, 100, 0, true, WsRangeVerdict::kWhole, 1000, 0},
+      {"200 no length", 200, nullptr, false, 0, 100, 0, true, WsRangeVerdict::kWhole, 0, 0},
+      {"416 complete", 416, "bytes */100", true, 0, 100, 100, true, WsRangeVerdict::kComplete, 100, 0},
+      {"416 length never announced", 416, "bytes */100", true, 0, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
+      {"416 against the length announced", 416, "bytes */100", true, 0, 100, 400, true,
+       WsRangeVerdict::kRetryWhole, 0, 0},
+      {"416 of another version", 416, "bytes */100", true, 0, 100, 100, false, WsRangeVerdict::kRetryWhole, 0, 0},
+      {"416 smaller file", 416, "bytes */50", true, 0, 100, 100, true, WsRangeVerdict::kRetryWhole, 0, 0},
+      {"416 without range", 416, nullptr, true, 0, 100, 100, true, WsRangeVerdict::kRetryWhole, 0, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     WsString range = row.range ? row.range : "";
-    WsRangeAnswer answer =
-        JudgeRangedAnswer(row.status, row.range ? &range : nullptr, row.length_present, row.length, row.held);
+    WsRangedAnswerFacts facts;
+    facts.status = row.status;
+    facts.contentRange = row.range ? &range : nullptr;
+    facts.lengthPresent = row.length_present;
+    facts.length = row.length;
+    facts.held = row.held;
+    facts.announced = row.announced;
+    facts.sameVersion = row.same_version;
+    WsRangeAnswer answer = JudgeRangedAnswer(facts);
     EXPECT_EQ(row.verdict, answer.verdict);
     EXPECT_EQ(row.total, answer.total);
+    EXPECT_EQ(row.end, answer.end);
   }
 }
 

@@ -51,6 +51,8 @@ Scenario Scenario::parse(const std::string& knobs) {
     else if (key == "location") s.location = value;
     else if (key == "etag") s.etag = value;
     else if (key == "lastmodified") s.last_modified = value;
+    else if (key == "overlong") s.overlong_range = true;
+    else if (key == "range416") s.range_not_satisfiable = number();
     else if (key == "header") {
       size_t colon = value.find(':');
       if (colon == std::string::npos) throw std::invalid_argument("header knob needs Name:value");

@@ -29,10 +29,17 @@ struct Scenario {
   std::string etag;                  // ETag; If-Range must match it (or last_modified)
   std::string last_modified;         // Last-Modified
   std::vector<std::pair<std::string, std::string>> headers;  // extra answer headers
+  // Lies about ranges: a 206 whose body is the whole payload from byte 0
+  // under the right Content-Range (Content-Length the whole size, none with
+  // nolength); and a 416 "bytes */N" for every ranged request, whatever
+  // its If-Range (>= 0).
+  bool overlong_range = false;
+  int64_t range_not_satisfiable = -1;
 
   // Parses the knobs: status= body= size= type= (type= alone: none) noranges
   // nolength chunked truncate= drop= stall= stallheaders abrupt throttle=
-  // location= etag= lastmodified= header=Name:value. Throws
+  // location= etag= lastmodified= header=Name:value (a second
+  // Content-Length too) overlong range416=N. Throws
   // std::invalid_argument on an unknown knob.
   static Scenario parse(const std::string& knobs);
 

@@ -495,7 +495,12 @@ bool HttpTestServer::serve_one(Connection& c, std::string& pending) {
                                                   if_range == scenario.last_modified);
   uint64_t range_first = 0, range_last = 0;
   bool has_last = false;
-  if (range_allowed && parse_range(range, &range_first, &range_last, &has_last)) {
+  if (status == 200 && scenario.range_not_satisfiable >= 0 && !range.empty()) {
+    // Whatever If-Range says.
+    status = 416;
+    count = 0;
+    content_range = "bytes */" + std::to_string(scenario.range_not_satisfiable);
+  } else if (range_allowed && parse_range(range, &range_first, &range_last, &has_last)) {
     if (range_first >= size) {
       status = 416;
       count = 0;
@@ -507,6 +512,10 @@ bool HttpTestServer::serve_one(Connection& c, std::string& pending) {
       count = last - first + 1;
       content_range = "bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
                       std::to_string(size);
+      if (scenario.overlong_range) {
+        first = 0;
+        count = size;
+      }
     }
   }
   bool head = request.method == "HEAD";
