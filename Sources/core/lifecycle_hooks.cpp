@@ -7,6 +7,7 @@
 #include "core/lookahead.h"
 #include "core/shutdown_budget.h"
 #include "core/trace.h"
+#include "core/usb_driver.h"
 #include "crvn2/commands.h"
 #include "forms/forms_ui.h"
 #include "forms/monitors/monitor_link.h"
@@ -47,8 +48,10 @@ LifecycleHooks default_lifecycle_hooks() {
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
   h.disconnect = &_CRVN_Disconnect;
+  h.release_transport = &usb::release_libusb;
   h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;
+  h.quiet_windows_for_exit = &forms::QuietWindowsForExit;
   return h;
 }
 

@@ -41,6 +41,9 @@ struct LifecycleHooks {
   bool (*is_connected)() = nullptr;
   // The connection: disconnects the board (only called while connected).
   int32_t (*disconnect)() = nullptr;
+  // The transport, once disconnected: ends what the USB library started
+  // (its event thread, its descriptors).
+  void (*release_transport)() = nullptr;
   // Status monitors, once the poller was asked to stop (ended or not):
   // from now on nothing more is handed to the monitor windows.
   void (*drop_monitor_updates)() = nullptr;
@@ -48,6 +51,10 @@ struct LifecycleHooks {
   // windows the unload named (in its order) on the UI thread and ends the
   // UI thread. False when the UI thread did not end in time.
   bool (*stop_windows)() = nullptr;
+  // Windows, at process exit instead of stop_windows: the windows stay as
+  // they are and the UI thread runs nothing of the library or of Qt any
+  // more while the exit destroys their objects.
+  void (*quiet_windows_for_exit)() = nullptr;
 };
 
 // The table in use (the owners' steps unless a test changed it).

@@ -70,15 +70,27 @@ int32_t run_startup() {
   return 1;
 }
 
-int32_t run_shutdown() {
+int32_t run_shutdown_as(bool process_exit) {
   if (g_initialised.load(std::memory_order_acquire) == 0) return 1;
   const LifecycleHooks hooks = lifecycle_hooks();
   ShutdownBudget budget;
 
   bool all_ended = true;
   if (hooks.stop_script_timers && !hooks.stop_script_timers(budget)) all_ended = false;
+  if (process_exit) {
+    // The exit ends the connection and the windows with the process; the
+    // library's threads are stopped so that none runs while the exit
+    // destroys the objects they use, and the UI thread is kept out of Qt.
+    stop_monitor_thread(budget);
+    if (hooks.drop_monitor_updates) hooks.drop_monitor_updates();
+    if (hooks.quiet_windows_for_exit) hooks.quiet_windows_for_exit();
+    trace::close_file();
+    g_initialised.store(0, std::memory_order_release);
+    return 1;
+  }
   if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
   if (!stop_monitor_thread(budget)) all_ended = false;
+  if (all_ended && hooks.release_transport) hooks.release_transport();
   // A poller that outlived the budget keeps running its passes: what it
   // reads is dropped from here on.
   if (hooks.drop_monitor_updates) hooks.drop_monitor_updates();
@@ -95,6 +107,9 @@ int32_t run_shutdown() {
   g_initialised.store(0, std::memory_order_release);
   return 1;
 }
+
+int32_t run_shutdown() { return run_shutdown_as(false); }
+int32_t run_shutdown_for_exit() { return run_shutdown_as(true); }
 
 // Runs a sequence; one that throws is reported on stderr as "CRVN2: <what>
 // failed" and gives failed.
@@ -114,6 +129,8 @@ int32_t run_reported(int32_t (*sequence)(), const char* what, int32_t failed) {
 int32_t startup() { return run_reported(run_startup, "start-up", 0); }
 
 int32_t shutdown() { return run_reported(run_shutdown, "unload", 1); }
+
+int32_t shutdown_for_exit() { return run_reported(run_shutdown_for_exit, "exit", 1); }
 
 bool started() { return g_initialised.load(std::memory_order_acquire) != 0; }
 

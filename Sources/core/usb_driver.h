@@ -103,6 +103,10 @@ struct UsbDriver {
 
 // The back-ends.
 const UsbDriver& libusb_driver();
+// At unload, once the board is disconnected: ends the libusb context (its
+// event thread and descriptors); the next use makes a new one. Nothing
+// happens while a board is still open.
+void release_libusb();
 const UsbDriver& socket_driver();  // boards in the folder named by CRVN2_DEVICE_DIR
 const UsbDriver& null_driver();    // no devices; every call fails with kErrorInvalidHandle
 

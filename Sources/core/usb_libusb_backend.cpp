@@ -40,14 +40,21 @@ void set_libusb_error(int err) {
   }
 }
 
-// The process's libusb context, made on first use and kept for the process's
-// life. Null when libusb cannot start (no USB on this machine).
+// The libusb context, made on first use and ended at unload (its event
+// thread and descriptors go with it). Null when libusb cannot start (no USB
+// on this machine).
+std::mutex g_context_mu;
+libusb_context* g_context = nullptr;
+bool g_context_tried = false;
+
 libusb_context* context() {
-  static libusb_context* ctx = [] {
+  std::lock_guard<std::mutex> lock(g_context_mu);
+  if (!g_context_tried) {
+    g_context_tried = true;
     libusb_context* c = nullptr;
-    return libusb_init(&c) == 0 ? c : nullptr;
-  }();
-  return ctx;
+    g_context = libusb_init(&c) == 0 ? c : nullptr;
+  }
+  return g_context;
 }
 
 // libusb takes 0 as "no limit"; our 0 means "do not wait", the nearest is 1 ms.
@@ -202,6 +209,24 @@ bool usable(UsbPipe* p) {
   }
   return true;
 }
+
+}  // namespace
+
+void release_libusb() {
+  {
+    std::lock_guard<std::mutex> lock(g_devices_mu);
+    for (const auto& [path, dev] : open_devices()) {
+      if (!dev.expired()) return;  // a board still open keeps the context
+    }
+    open_devices().clear();
+  }
+  std::lock_guard<std::mutex> lock(g_context_mu);
+  if (g_context != nullptr) libusb_exit(g_context);
+  g_context = nullptr;
+  g_context_tried = false;
+}
+
+namespace {
 
 // Boards in the order of their place on the buses (bus, then the port
 // path), so the instance numbers do not depend on the order in which libusb

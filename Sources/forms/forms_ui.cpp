@@ -155,4 +155,10 @@ bool StopWindows() {
   return ended;
 }
 
+void QuietWindowsForExit() {
+  ui_thread().quiet_for_exit(ShutdownBudget::kPolls, int(ShutdownBudget::kPollMs));
+  // A late message box goes to stderr.
+  if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
+}
+
 }  // namespace crvn::forms

@@ -39,6 +39,10 @@ void StartWindows();
 // own, 80 while pictures are taken. False when the UI thread did not end in
 // time (it is left running with its windows).
 bool StopWindows();
+// Process exit: nothing is destroyed; the UI thread takes no more work and
+// runs nothing more (the library's own thread is parked until the exit ends
+// it, the host's GUI thread finds nothing of the library to run).
+void QuietWindowsForExit();
 
 // The thirteen controls of a cutting dialog as the callers read them.
 template <class F>

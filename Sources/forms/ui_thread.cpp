@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/exit_handler.h"
 
 namespace crvn::forms {
 
@@ -120,6 +121,8 @@ bool UiThread::invoke(const std::function<void()>& fn) {
   }
   queue_.push_back([this, call] {
     run_guarded(call->fn);
+    // Before the caller goes on (and perhaps exits).
+    refresh_exit_handler_here();
     std::lock_guard<std::mutex> l(mu_);
     call->done = true;
     done_cv_.notify_all();
@@ -159,6 +162,7 @@ int UiThread::run_pending() {
   std::deque<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(mu_);
+    if (quiet_) return 0;
     batch.swap(queue_);
   }
   int n = 0;
@@ -181,6 +185,7 @@ int UiThread::run_pending() {
     std::shared_ptr<std::function<void()>> fn;
     {
       std::lock_guard<std::mutex> lock(mu_);
+      if (quiet_) break;
       auto it = timers_.find(id);
       if (it == timers_.end() || it->second.due_ns != when) continue;
       TimerEntry& t = it->second;
@@ -190,7 +195,19 @@ int UiThread::run_pending() {
     run_guarded(*fn);
     ++n;
   }
+  if (n > 0) refresh_exit_handler_here();
   return n;
+}
+
+void UiThread::refresh_exit_handler_here() {
+  // The work may have made objects (Qt's, on the library's own thread)
+  // whose destructors the exit would run before the library's handler.
+  bool own_thread = false;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    own_thread = !manual_ && !host_loop_ && thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+  }
+  if (own_thread) platform::refresh_exit_handler();
 }
 
 void UiThread::thread_main() {
@@ -331,6 +348,31 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
   probed_ = false;
   queue_.clear();
   return true;
+}
+
+void UiThread::quiet_for_exit(int polls, int poll_ms) {
+  std::unique_lock<std::mutex> lock(mu_);
+  stopped_ = true;
+  done_cv_.notify_all();  // invoke() callers give up
+  const bool own_thread = have_ui_ && !manual_ && !host_loop_ && thread_.joinable();
+  if (!own_thread || ui_id_ == std::this_thread::get_id()) {
+    quiet_ = true;
+    return;
+  }
+  // First in line: the thread parks as soon as the work it runs returns,
+  // in whichever loop (its own or a modal one of the views) it is.
+  queue_.push_front([this] {
+    if (UiLoop* loop = this->loop()) loop->before_exit();
+    std::unique_lock<std::mutex> l(mu_);
+    quiet_ = true;
+    parked_ = true;
+    done_cv_.notify_all();
+    for (;;) cv_.wait(l);  // the exit ends this thread
+  });
+  wake_locked();
+  for (int i = 0; i < polls && !parked_ && !exited_; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+  quiet_ = true;
+  thread_.detach();
 }
 
 void UiThread::enter_manual_mode() {

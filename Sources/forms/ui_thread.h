@@ -39,6 +39,9 @@ class UiLoop {
   // On the loop's thread, after run() returned for good at unload (the
   // library's own thread is about to end): releases what the loop holds.
   virtual void finish() {}
+  // On the loop's thread at process exit, before the thread parks for good:
+  // stops what the exit would otherwise stop from another thread.
+  virtual void before_exit() {}
 };
 
 class UiThread {
@@ -94,6 +97,11 @@ class UiThread {
   // On the UI thread, in manual mode or with no thread started, final runs
   // inline.
   bool stop(std::function<void()> final, int polls, int poll_ms);
+  // Process exit: takes no more work and runs nothing more. The library's
+  // own thread is parked (waiting at most polls x poll_ms for it to get
+  // there) and stays parked until the exit ends it; a host's loop is left
+  // to the host and finds nothing to run. Nothing is destroyed or joined.
+  void quiet_for_exit(int polls, int poll_ms);
 
   // ---- tests ----
   // The calling thread becomes the UI thread; nothing runs by itself.
@@ -114,6 +122,7 @@ class UiThread {
   void ensure_started_locked(std::unique_lock<std::mutex>& lock);
   void wake_locked();
   void thread_main();
+  void refresh_exit_handler_here();
 
   mutable std::mutex mu_;
   std::condition_variable cv_;       // the own thread's loop waits here
@@ -132,6 +141,8 @@ class UiThread {
   bool host_loop_ = false;
   bool (*probe_)() = nullptr;
   bool probed_ = false;
+  bool quiet_ = false;   // process exit: nothing runs any more
+  bool parked_ = false;  // the own thread reached its park
 };
 
 // The library's UI thread.

@@ -20,6 +20,7 @@
 
 #include "forms/load_entry.h"
 #include "platform/clock.h"
+#include "platform/exit_handler.h"
 #include "forms/ui_thread.h"
 #include "forms/view_host.h"
 #include "forms/view_module_api.h"
@@ -95,6 +96,7 @@ ViewHost* open_module() {
   context.unregister_form = &unregister_form;
   context.set_file_dialog_answerer = &SetFileDialogAnswerer;
   context.screenshot_dir = g_screenshot_dir.c_str();
+  context.refresh_exit_handler = &platform::refresh_exit_handler;
   ViewHost* host = open(&context);
   if (host != nullptr) set_view_host(host);
   return host;

@@ -16,7 +16,7 @@ class Form;
 class UiLoop;
 class ViewHost;
 
-constexpr uint32_t kViewModuleVersion = 1;
+constexpr uint32_t kViewModuleVersion = 2;
 
 struct ViewModuleContext {
   uint32_t version;  // kViewModuleVersion
@@ -35,6 +35,9 @@ struct ViewModuleContext {
   void (*set_file_dialog_answerer)(FileDialogAnswerer answerer);
   // Where pictures of the windows go ("" or null: no pictures).
   const char* screenshot_dir;
+  // The library's own UI thread, when idle: the library's exit handler
+  // moves in front of the destructors registered by then.
+  void (*refresh_exit_handler)();
 };
 
 }  // namespace crvn::forms

@@ -1,7 +1,11 @@
 // The two script-timer threads and their stop. Each runs from the load step
 // to the shut-down, idles at 100 ms while no board is connected, and ends
-// when its stop flag is set, clearing the flag as its acknowledgement. A
-// count hook breaks off a call that is still running when the stop comes.
+// when its stop flag is set, clearing the flag as its acknowledgement. Its
+// pauses are cut into short slices that watch the flag, and a count hook
+// breaks off a call that is still running when the stop comes, so a stop is
+// seen within milliseconds whatever the period. The unload asks both at
+// once and joins each thread that acknowledged: none runs library code
+// once the unload has returned.
 #include "script/script_timers.h"
 
 #include <atomic>
@@ -22,14 +26,27 @@ constexpr int64_t kIdleMs = 100;
 constexpr int64_t kLockRetryMs = 2;
 constexpr uint32_t kLockTryMs = 2;
 constexpr int64_t kStopPollMs = 5;
+constexpr int64_t kStopCheckMs = 5;
 
 struct TimerThread {
   std::atomic<bool> running{false};  // the thread handle is "not null"
   std::atomic<int32_t> stop{0};      // set by the stop, cleared by the thread
+  // Joined by the stop once acknowledged; never destroyed, so a process
+  // that ends without an unload does not destroy a joinable thread.
+  std::thread* thread = nullptr;
 };
 
 TimerThread g_timer1;
 TimerThread g_timer2;
+
+// Sleeps ms in slices; returns early once the stop is asked for.
+void pause_watching(const TimerThread& t, int64_t ms) {
+  while (ms > 0 && t.stop.load() == 0) {
+    const int64_t slice = ms < kStopCheckMs ? ms : kStopCheckMs;
+    platform::sleep_ms(slice);
+    ms -= slice;
+  }
+}
 
 // How many Lua instructions run between two checks of the stop flag.
 constexpr int kStopCheckInstructions = 1000;
@@ -75,7 +92,7 @@ void timer1_loop(int32_t period_ms) {
     bool idle = false;
     if (stop_requested(g_timer1, &idle)) break;
     if (idle) {
-      platform::sleep_ms(kIdleMs);
+      pause_watching(g_timer1, kIdleMs);
       continue;
     }
     platform::NamedMutex* mu = LuaMutex();
@@ -92,7 +109,7 @@ void timer1_loop(int32_t period_ms) {
     // Cleared while the lock is still held: the next holder's flags are its own.
     InTimerCall.store(false);
     mu->release();
-    platform::sleep_ms(period_ms);
+    pause_watching(g_timer1, period_ms);
   }
   g_timer1.running.store(false);
 }
@@ -102,7 +119,7 @@ void timer2_loop(int32_t period_ms) {
     bool idle = false;
     if (stop_requested(g_timer2, &idle)) break;
     if (idle) {
-      platform::sleep_ms(kIdleMs);
+      pause_watching(g_timer2, kIdleMs);
       continue;
     }
     std::string error;
@@ -111,36 +128,68 @@ void timer2_loop(int32_t period_ms) {
       ShowScriptBox(error, "CRVNDLLScriptTimer Error");
       break;
     }
-    platform::sleep_ms(period_ms);
+    pause_watching(g_timer2, period_ms);
   }
   g_timer2.running.store(false);
 }
 
+// The thread of an earlier run that ended by itself (timer 2 after a failed
+// call) is joined before a new one takes its place.
+void reap(TimerThread& t) {
+  if (t.thread == nullptr || t.running.load()) return;
+  if (t.thread->joinable() && t.thread->get_id() != std::this_thread::get_id()) t.thread->join();
+  delete t.thread;
+  t.thread = nullptr;
+}
+
 void start(TimerThread& t, void (*loop)(int32_t), int32_t period_ms) {
-  if (t.running.exchange(true)) return;
+  reap(t);
+  if (t.thread != nullptr || t.running.exchange(true)) return;
   t.stop.store(0);
   try {
-    std::thread(loop, period_ms < 0 ? 0 : period_ms).detach();
+    t.thread = new std::thread(loop, period_ms < 0 ? 0 : period_ms);
   } catch (...) {
     t.running.store(false);  // no thread: the timer does not run
   }
 }
 
-// Asks t to stop and polls its acknowledgement, spending the shared budget.
-void stop_with_budget(TimerThread& t, int& polls_left) {
-  if (!t.running.load()) return;
-  t.stop.store(1);
-  while (t.stop.load() != 0 && t.running.load() && polls_left > 0) {
-    platform::sleep_ms(kStopPollMs);
-    --polls_left;
+bool acknowledged(const TimerThread& t) { return t.stop.load() == 0 || !t.running.load(); }
+
+// After the stop: a thread that acknowledged is joined (it only has its
+// return left); one still running is left to itself.
+void finish(TimerThread& t) {
+  if (t.thread == nullptr) return;
+  if (t.running.load()) {
+    t.thread->detach();
+  } else if (t.thread->joinable() && t.thread->get_id() != std::this_thread::get_id()) {
+    t.thread->join();
+  } else if (t.thread->joinable()) {
+    t.thread->detach();  // stopped from its own thread (the script exits)
   }
+  delete t.thread;
+  t.thread = nullptr;
 }
 
-void stop_without_limit(TimerThread& t) {
-  if (!t.running.load()) return;
-  t.stop.store(1);
-  while (t.running.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  t.stop.store(0);
+// Asks both threads at once, then polls their acknowledgements within the
+// shared budget (without limit when polls_left is null).
+void stop_both(int* polls_left) {
+  TimerThread* both[] = {&g_timer1, &g_timer2};
+  for (TimerThread* t : both) {
+    if (t->running.load()) t->stop.store(1);
+  }
+  auto all_acknowledged = [&] {
+    for (TimerThread* t : both) {
+      // Its own thread (exit called from a script) never acknowledges.
+      if (t->thread != nullptr && t->thread->get_id() == std::this_thread::get_id()) continue;
+      if (!acknowledged(*t)) return false;
+    }
+    return true;
+  };
+  while (!all_acknowledged() && (polls_left == nullptr || *polls_left > 0)) {
+    platform::sleep_ms(kStopPollMs);
+    if (polls_left != nullptr) --*polls_left;
+  }
+  for (TimerThread* t : both) finish(*t);
 }
 
 }  // namespace
@@ -151,14 +200,8 @@ bool ScriptTimer1Running() { return g_timer1.running.load(); }
 bool ScriptTimer2Running() { return g_timer2.running.load(); }
 bool TimerStopRaisedOnThisThread() { return t_stop_raised; }
 
-void StopScriptTimers(int& polls_left) {
-  stop_with_budget(g_timer1, polls_left);
-  stop_with_budget(g_timer2, polls_left);
-}
+void StopScriptTimers(int& polls_left) { stop_both(&polls_left); }
 
-void StopScriptTimersForTests() {
-  stop_without_limit(g_timer1);
-  stop_without_limit(g_timer2);
-}
+void StopScriptTimersForTests() { stop_both(nullptr); }
 
 }  // namespace crvn::script

@@ -64,6 +64,10 @@ bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("off
 void FormView::show_window() {
   mirror_form(Change::Bounds);
   show();
+  // Rendered once before the caller goes on: Qt makes what painting this
+  // window needs on its first use, and the library's exit handler must
+  // come after that (see platform/exit_handler.h).
+  (void)grab();
   if (can_raise()) {
     raise();
     activateWindow();

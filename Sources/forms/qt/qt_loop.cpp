@@ -1,9 +1,13 @@
 // The UI thread's work served from the Qt event loop.
 #include "forms/qt/qt_loop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QPixmapCache>
 #include <QThread>
 #include <chrono>
+#include <clocale>
+#include <string>
 #include <future>
 
 #include "forms/qt/qt_module.h"
@@ -38,9 +42,22 @@ QtUiLoop* QtUiLoop::open() {
     context().attach_host_loop(loop, id);
     return loop;
   }
+  // QApplication sets the C locale from the environment: the host's is
+  // put back at once (its printf and strtod must keep their decimal point).
+  const char* host_locale = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = host_locale != nullptr ? host_locale : "C";
   auto* app = new QApplication(g_argc, g_argv);
+  std::setlocale(LC_ALL, saved.c_str());
   app->setQuitOnLastWindowClosed(false);
   auto* loop = new QtUiLoop(app);
+  // What Qt makes on its first use while it serves events has its
+  // destructor registered with the exit: the library's exit handler moves
+  // in front of it each time the loop goes idle.
+  if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+    QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, loop, [] {
+      if (context().refresh_exit_handler != nullptr) context().refresh_exit_handler();
+    });
+  }
   context().attach_loop(loop);
   return loop;
 }
@@ -86,6 +103,17 @@ void QtUiLoop::finish() {
   // Windows are gone; the application ends cleanly on its own thread.
   delete own_;
   own_ = nullptr;
+}
+
+}  // namespace crvn::forms::qt
+
+namespace crvn::forms::qt {
+
+void QtUiLoop::before_exit() {
+  timer_->stop();
+  // The pixmap cache's timer lives on this thread, and the exit destroys
+  // the cache from its own.
+  QPixmapCache::clear();
 }
 
 }  // namespace crvn::forms::qt

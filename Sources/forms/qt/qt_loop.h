@@ -23,6 +23,7 @@ class QtUiLoop : public QObject, public UiLoop {
   // Own application: ends its loop. The host's: serves nothing from now on.
   void quit() override;
   void finish() override;
+  void before_exit() override;
 
  private:
   explicit QtUiLoop(QApplication* own);

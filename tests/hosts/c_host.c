@@ -1,0 +1,189 @@
+/* A plain C host of the library, built twice: linked with -lCRVN2 (the
+   loader maps the library before main; CRVN2_HOST_LINKED) and loading it
+   with dlopen. Each case checks what a host must see and exits 0 when
+   everything held; a crash or a hang is the test's failure.
+
+     c_host exit [lib]     windows open, the host's C locale unchanged,
+                           return from main without dlclose
+     c_host rounds N lib   N rounds of load, connect, window, dlclose:
+                           threads and descriptors stay flat
+     c_host timers lib     two script timers, connect, dlclose: within the
+                           unload's budget, no library thread left
+
+   The runner (run_host.sh) gives each case a folder of its own with the
+   debug settings and scripts the case needs, and an emulated board. */
+#include <dirent.h>
+#include <dlfcn.h>
+#include <locale.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#ifdef CRVN2_HOST_LINKED
+#include "crvn2/crvn2.h"
+#endif
+
+#define CHECK(cond)                                                              \
+  do {                                                                           \
+    if (!(cond)) {                                                               \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      exit(1);                                                                   \
+    }                                                                            \
+  } while (0)
+
+typedef void (*VoidFn)(void);
+typedef void (*ParamsFn)(int32_t, int32_t, int32_t, const char*);
+typedef int32_t (*ConnectFn)(int32_t);
+
+#ifndef CRVN2_HOST_LINKED
+static int count_entries(const char* dir) {
+  DIR* d = opendir(dir);
+  if (d == NULL) return -1;
+  int n = 0;
+  struct dirent* e;
+  while ((e = readdir(d)) != NULL) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n - (strcmp(dir, "/proc/self/fd") == 0 ? 1 : 0); /* the listing's own */
+}
+static int threads(void) { return count_entries("/proc/self/task"); }
+
+/* For a failure's message: the names of the threads that run. */
+static void list_threads(void) {
+  DIR* d = opendir("/proc/self/task");
+  struct dirent* e;
+  while (d != NULL && (e = readdir(d)) != NULL) {
+    if (e->d_name[0] == '.') continue;
+    char path[300], name[64] = "";
+    snprintf(path, sizeof(path), "/proc/self/task/%s/comm", e->d_name);
+    FILE* f = fopen(path, "r");
+    if (f != NULL && fgets(name, sizeof(name), f) != NULL) fprintf(stderr, "thread %s: %s", e->d_name, name);
+    if (f != NULL) fclose(f);
+  }
+  if (d != NULL) closedir(d);
+}
+static int descriptors(void) { return count_entries("/proc/self/fd"); }
+
+static int64_t now_ms(void) {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+#endif
+
+static void* open_library(const char* path) {
+#ifdef CRVN2_HOST_LINKED
+  (void)path;
+  /* A reference keeps the library among the program's needed ones. */
+  static int32_t (*volatile keep)(int32_t) = _CRVN_Connect;
+  (void)keep;
+  return RTLD_DEFAULT;
+#else
+  void* lib = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (lib == NULL) fprintf(stderr, "dlopen: %s\n", dlerror());
+  CHECK(lib != NULL);
+  return lib;
+#endif
+}
+
+static void* symbol(void* lib, const char* name) {
+  void* p = dlsym(lib, name);
+  if (p == NULL) fprintf(stderr, "missing %s\n", name);
+  CHECK(p != NULL);
+  return p;
+}
+
+/* The C library formats and reads numbers as the host's locale says. */
+static void check_locale(const char* before) {
+  const char* now = setlocale(LC_ALL, NULL);
+  if (strcmp(now, before) != 0) fprintf(stderr, "locale was %s, now %s\n", before, now);
+  CHECK(strcmp(now, before) == 0);
+  char text[32];
+  snprintf(text, sizeof(text), "%.2f", 3.5);
+  CHECK(strcmp(text, "3.50") == 0);
+  CHECK(strtod("2.75", NULL) == 2.75);
+}
+
+static void open_windows(void* lib) {
+  ((VoidFn)symbol(lib, "_CRVN_UserMBBitDlg"))();
+  ((ParamsFn)symbol(lib, "_CRVN_ParametersDlg"))(1, 1, 1, "");
+  ((VoidFn)symbol(lib, "_CRVN_BasicControlDlg"))();
+}
+
+static int case_exit(const char* path) {
+  char before[256];
+  snprintf(before, sizeof(before), "%s", setlocale(LC_ALL, NULL));
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  open_windows(lib);
+  check_locale(before);
+  puts("exit without unload");
+  fflush(stdout);
+  return 0; /* the library stays loaded: the exit ends it */
+}
+
+#ifndef CRVN2_HOST_LINKED
+static void round_trip(const char* path) {
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  open_windows(lib);
+  CHECK(dlclose(lib) == 0);
+}
+
+static int case_rounds(int n, const char* path) {
+  const int threads0 = threads(), fds0 = descriptors();
+  round_trip(path); /* the first round may map Qt for good */
+  const int threads1 = threads(), fds1 = descriptors();
+  for (int i = 1; i < n; ++i) round_trip(path);
+  const int threads_n = threads(), fds_n = descriptors();
+  printf("threads %d / %d / %d, descriptors %d / %d / %d (before, after 1, after %d rounds)\n", threads0,
+         threads1, threads_n, fds0, fds1, fds_n, n);
+  if (threads_n != threads1) list_threads();
+  CHECK(threads_n == threads1);
+  CHECK(fds_n == fds1);
+  if (getenv("CRVN2_HOST_NO_VIEWS") != NULL) {
+    /* Without views nothing of Qt is loaded: everything is given back. */
+    CHECK(threads1 == threads0);
+    CHECK(fds1 == fds0);
+  }
+  return 0;
+}
+
+/* The unload budget (50 polls of 5 ms for the threads) with a margin for a
+   loaded machine. */
+static const int64_t kUnloadBoundMs = 1500;
+
+static int case_timers(const char* path) {
+  const int threads0 = threads();
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  CHECK(threads() >= threads0 + 2); /* both timer threads run */
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  printf("unload with two script timers: %lld ms\n", (long long)took);
+  CHECK(took < kUnloadBoundMs);
+  if (threads() != threads0) list_threads();
+  CHECK(threads() == threads0);
+  return 0;
+}
+#endif
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fprintf(stderr, "usage: %s exit|rounds N|timers [libCRVN2.so]\n", argv[0]);
+    return 2;
+  }
+  const char* lib = argv[argc - 1];
+  if (strcmp(argv[1], "exit") == 0) return case_exit(lib);
+#ifndef CRVN2_HOST_LINKED
+  if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
+  if (strcmp(argv[1], "timers") == 0) return case_timers(lib);
+#endif
+  fprintf(stderr, "unknown case %s\n", argv[1]);
+  return 2;
+}

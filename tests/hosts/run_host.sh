@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs one case of a host program as a host developer would: the program is
+# copied into a folder of its own (the library reads its debug settings and
+# scripts beside the host executable), an emulated board serves it, and the
+# windows go to Qt's offscreen platform, to an X server started here, or to
+# no display at all.
+#
+#   run_host.sh <offscreen|x|none> <emulator> <case> <host> [args...]
+#
+# Exits with the host's status; a host killed by a signal fails.
+set -euo pipefail
+display="$1" emulator="$2" case_name="$3" host="$4"
+shift 4
+
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp "$host" "$work/"
+run="$work/$(basename "$host")"
+mkdir -p -m 700 "$work/runtime" "$work/boards" "$work/home"
+export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" CRVN2_DEVICE_DIR="$work/boards"
+unset CRVN2_SCREENSHOT_DIR
+
+case "$case_name" in
+  exit)
+    # The second status monitor and its poller are running at the exit.
+    printf '[Debug]\r\nMonitor=2\r\nMonitorPeriode=20\r\n' >"$work/CRVN2Debug.ini" ;;
+  timers)
+    # Both scripts define a timer, with the default period.
+    printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScript.lua"
+    printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScriptTimer.lua" ;;
+esac
+
+# The board: its first line says the socket is there.
+coproc EMU { exec "$emulator" --dir "$work/boards"; }
+pids+=("$EMU_PID")
+read -r _ <&"${EMU[0]}"
+
+case "$display" in
+  offscreen) export QT_QPA_PLATFORM=offscreen; unset DISPLAY WAYLAND_DISPLAY ;;
+  none) unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; export CRVN2_HOST_NO_VIEWS=1 ;;
+  x)
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    mkfifo "$work/display"
+    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+    pids+=("$!")
+    read -r number <"$work/display"
+    export DISPLAY=":$number" ;;
+esac
+
+status=0
+"$run" "$@" || status=$?
+if [ "$status" -ne 0 ]; then echo "host $case_name ($display) exited with $status" >&2; fi
+exit "$status"
