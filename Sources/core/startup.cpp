@@ -77,10 +77,11 @@ int32_t run_shutdown_as(bool process_exit) {
 
   bool all_ended = true;
   if (hooks.stop_script_timers && !hooks.stop_script_timers(budget)) all_ended = false;
+  if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
   if (process_exit) {
-    // The exit ends the connection and the windows with the process; the
-    // library's threads are stopped so that none runs while the exit
-    // destroys the objects they use, and the UI thread is kept out of Qt.
+    // The exit ends the windows with the process: the library's threads are
+    // stopped so that none runs while the exit destroys the objects they
+    // use, and the UI thread is kept out of Qt.
     stop_monitor_thread(budget);
     if (hooks.drop_monitor_updates) hooks.drop_monitor_updates();
     if (hooks.quiet_windows_for_exit) hooks.quiet_windows_for_exit();
@@ -88,7 +89,6 @@ int32_t run_shutdown_as(bool process_exit) {
     g_initialised.store(0, std::memory_order_release);
     return 1;
   }
-  if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
   if (!stop_monitor_thread(budget)) all_ended = false;
   if (all_ended && hooks.release_transport) hooks.release_transport();
   // A poller that outlived the budget keeps running its passes: what it

@@ -27,10 +27,11 @@ int32_t startup();
 // 1. Nothing happens when startup() has not run. Never throws.
 int32_t shutdown();
 // The process exits without an unload (exit() or a return from main while
-// the library is still loaded): stops the script timers and the monitor
-// thread within the unload's budget, closes the trace file, and leaves the
-// windows, the UI thread's objects and the connection to the exit, which
-// ends them; the UI thread runs nothing more. Never throws.
+// the library is still loaded): stops the script timers, disconnects a
+// connected board, stops the monitor thread (within the unload's budget)
+// and closes the trace file; the windows and the UI thread's objects are
+// left to the exit, which ends them, and the UI thread runs nothing more.
+// Never throws.
 int32_t shutdown_for_exit();
 
 // True between a startup() and the next shutdown().
