@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/known_folders.h"
@@ -40,7 +41,82 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
+// Well-formed UTF-8 (a desktop entry is UTF-8 text; a launcher refuses
+// the whole file otherwise), no overlong forms or surrogates.
+bool IsUtf8(const std::string& text) {
+  static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    std::size_t extra;
+    if (c < 0x80) {
+      extra = 0;
+    } else if ((c >> 5) == 0x6) {
+      extra = 1;
+    } else if ((c >> 4) == 0xE) {
+      extra = 2;
+    } else if ((c >> 3) == 0x1E) {
+      extra = 3;
+    } else {
+      return false;
+    }
+    if (extra > text.size() - i - 1) return false;
+    uint32_t code = extra == 0 ? c : c & (0x3Fu >> extra);
+    for (std::size_t k = 1; k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (code < kLeast[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+// Launchers look for an Exec line's program before they expand its field
+// codes, so a program whose path holds '%' (written "%%") is never found.
+// Such a path goes to sh in pieces split at each '%', with their count,
+// and this script joins them with the '%' it makes itself: the line then
+// holds no '%' at all. The pieces and arguments stay arguments; the shell
+// reads nothing of them as code.
+constexpr char kJoinScript[] =
+    "n=$1; shift; p=$1; shift; while [ \"$n\" -gt 1 ]; do p=\"$p$(printf '\\045')$1\"; shift; "
+    "n=$((n-1)); done; exec \"$p\" \"$@\"";
+
+std::vector<std::string> SplitAtPercent(const std::string& text) {
+  std::vector<std::string> pieces(1);
+  for (char c : text) {
+    if (c == '%') {
+      pieces.emplace_back();
+    } else {
+      pieces.back() += c;
+    }
+  }
+  return pieces;
+}
+
 }  // namespace
+
+std::string desktop_exec_line(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  if (program.find('%') == std::string::npos) {
+    words.push_back(program);
+  } else {
+    const std::vector<std::string> pieces = SplitAtPercent(program);
+    words = {"/bin/sh", "-c", kJoinScript, "sh", std::to_string(pieces.size())};
+    words.insert(words.end(), pieces.begin(), pieces.end());
+  }
+  words.insert(words.end(), args.begin(), args.end());
+  std::string line;
+  for (const std::string& word : words) {
+    if (!IsUtf8(word)) return std::string();
+    const std::string quoted = desktop_exec_argument(word);
+    if (quoted.empty()) return std::string();
+    if (!line.empty()) line += ' ';
+    line += quoted;
+  }
+  return line;
+}
 
 std::string autostart_entry_path(const std::string& name) {
   const std::string config = config_home_folder();
@@ -69,13 +145,8 @@ bool write_autostart_entry(const std::string& name, const std::string& program,
                            const std::vector<std::string>& args) {
   const std::string path = autostart_entry_path(name);
   if (path.empty()) return false;
-  std::string exec = desktop_exec_argument(program);
+  const std::string exec = desktop_exec_line(program, args);
   if (exec.empty()) return false;
-  for (const std::string& arg : args) {
-    const std::string quoted = desktop_exec_argument(arg);
-    if (quoted.empty()) return false;
-    exec += " " + quoted;
-  }
   const std::string content = "[Desktop Entry]\nType=Application\nName=" + SafeName(name) + "\nExec=" + exec +
                               "\nNoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   const std::string config = config_home_folder();

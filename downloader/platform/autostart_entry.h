@@ -19,6 +19,13 @@ std::string autostart_entry_path(const std::string& name);
 // cannot carry.
 std::string desktop_exec_argument(const std::string& argument);
 
+// The Exec line that runs program with args: each word quoted as above.
+// A program whose path holds '%' is started through /bin/sh, which joins
+// the path's pieces again, since launchers look for the program before
+// they read "%%". Empty when a word holds a control character or is not
+// UTF-8.
+std::string desktop_exec_line(const std::string& program, const std::vector<std::string>& args);
+
 // Writes the entry (atomically: temporary file and rename) so that the
 // login session runs program with args. False when the path cannot be
 // quoted or the file cannot be written.

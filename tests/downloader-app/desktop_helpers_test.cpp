@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <thread>
+#include <vector>
 
 #include "platform/autostart_entry.h"
 #include "platform/desktop_open.h"
@@ -41,6 +44,105 @@ TEST(AutostartEntry, RefusesAPathThatCannotBeQuoted) {
   EXPECT_TRUE(dl::platform::write_autostart_entry("../Down/loader", "/ok", {}));
   EXPECT_EQ(dl::platform::autostart_entry_path("../Down/loader"), home.config_home() + "/autostart/_.._Down_loader.desktop");
   EXPECT_TRUE(dl::platform::autostart_entry_exists("../Down/loader"));
+}
+
+// Reads an Exec line as the Desktop Entry format says: the string value's
+// escapes, then words split at blanks with double quotes (inside them '\'
+// escapes '"', '`', '$' and '\'), then "%%" as '%'. False for anything
+// else, including field codes the entry does not use.
+bool ParseExecLine(const std::string& value, std::vector<std::string>* words) {
+  std::string line;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\') {
+      line += value[i];
+      continue;
+    }
+    if (++i == value.size()) return false;
+    const char c = value[i];
+    line += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c == '\\' ? '\\' : '\0';
+    if (line.back() == '\0') return false;
+  }
+  words->clear();
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (line[i] == ' ') {
+      ++i;
+      continue;
+    }
+    std::string word;
+    if (line[i] == '"') {
+      for (++i; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\') {
+          if (i + 1 == line.size() || std::string("\"`$\\").find(line[i + 1]) == std::string::npos) return false;
+          ++i;
+        }
+        word += line[i];
+      }
+      if (i++ == line.size()) return false;  // no closing quote
+    } else {
+      for (; i < line.size() && line[i] != ' '; ++i) {
+        if (std::string("\"'\\><~|&;$*?#()`").find(line[i]) != std::string::npos) return false;
+        word += line[i];
+      }
+    }
+    std::string expanded;
+    for (std::size_t k = 0; k < word.size(); ++k) {
+      if (word[k] == '%' && (k + 1 == word.size() || word[++k] != '%')) return false;
+      expanded += word[k];
+    }
+    words->push_back(expanded);
+  }
+  return !words->empty();
+}
+
+std::string ExecValueOf(const std::string& entry) {
+  const std::size_t at = entry.find("\nExec=");
+  if (at == std::string::npos) return std::string();
+  const std::size_t start = at + 6;
+  return entry.substr(start, entry.find('\n', start) - start);
+}
+
+// Programs at paths of every shape: the entry the program writes starts
+// them, with their argument, under GLib's launcher (gio launch) and under
+// a reading of the format itself.
+TEST(AutostartEntry, LaunchesAProgramAtAnyPath) {
+  const char* const folders[] = {
+      "plain", "with space", "quote \"double\" and 'single'", "dollar $HOME ${X}", "back\\slash\\n",
+      "back`tick`", "100% sure %% %u %f", "non-ASCII \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC",
+      "all \"'$`\\% \xC3\xA9 ;|&<>*?#~()",
+  };
+  const bool have_gio = dl::platform::run_and_wait({"sh", "-c", "command -v gio >/dev/null"}, 5000) == 0;
+  dltest::TestHome home;
+  crvn::testing::TempDir dir;
+  for (const char* folder : folders) {
+    SCOPED_TRACE(folder);
+    const std::string program = dir.path() + "/" + folder + "/Downloader";
+    std::filesystem::create_directories(dir.path() + "/" + folder);
+    const std::string out = dir.file("out");
+    dltest::TestHome::write_file(program, "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"" + out + "\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(dl::platform::write_autostart_entry("Downloader", program, {"--from-autostart"}));
+    const std::string entry_path = dl::platform::autostart_entry_path("Downloader");
+    const std::string entry = dltest::TestHome::read_file(entry_path);
+    const std::string expected = program + "\n--from-autostart\n";
+
+    std::vector<std::string> words;
+    ASSERT_TRUE(ParseExecLine(ExecValueOf(entry), &words)) << entry;
+    std::filesystem::remove(out);
+    EXPECT_EQ(dl::platform::run_and_wait(words, 10000), 0);
+    EXPECT_EQ(dltest::TestHome::read_file(out), expected) << entry;
+
+    if (!have_gio) continue;
+    std::filesystem::remove(out);
+    EXPECT_EQ(dl::platform::run_and_wait({"gio", "launch", entry_path}, 10000), 0) << entry;
+    // gio starts the program and returns: wait for what it writes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dltest::TestHome::read_file(out) != expected && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(dltest::TestHome::read_file(out), expected) << entry;
+  }
+  // Bytes that are no UTF-8 cannot go into the entry at all.
+  EXPECT_FALSE(dl::platform::write_autostart_entry("Other", "/x/\xE9t\xE9/Downloader", {}));
 }
 
 TEST(DesktopOpen, FileUrisAndFolders) {
