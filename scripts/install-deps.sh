@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   liblua5.1-0-dev lua-bitop-dev libusb-1.0-0-dev
   libcurl4-openssl-dev libssl-dev openssl curl
-  qt6-base-dev osslsigncode
+  qt6-base-dev qt6-translations-l10n osslsigncode
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth python3
   umockdev libumockdev-dev

@@ -16,7 +16,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolButton>
@@ -210,6 +213,50 @@ TEST_F(Views, GridsShowCellsColoursAndTakeEdits) {
   t->item(2, 1)->setText(QStringLiteral("18"));
   EXPECT_EQ(grid->Cell(1, 2), "17");
   EXPECT_EQ(t->item(2, 1)->text(), QStringLiteral("17"));
+}
+
+TEST_F(Views, AGridKeepsItsTitleRowAndPassesEveryCommittedEdit) {
+  auto* grid = form_.add<StringGrid>("Values", 3, 200);
+  grid->SetBounds(8, 8, 300, 200);
+  grid->Options().editing = true;
+  grid->SetCell(1, 0, "Decimal");
+  for (int r = 1; r < 200; ++r) grid->SetCell(1, r, "0");
+  std::vector<std::string> commits;
+  grid->OnEditCellDone = [&](Control&, int c, int r) { commits.push_back(std::to_string(c) + "," + std::to_string(r) + "=" + grid->Cell(c, r)); };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  t->resize(300, 200);
+  QCoreApplication::sendPostedEvents();  // the view tells the model its rows
+  EXPECT_TRUE(t->horizontalHeader()->isVisibleTo(t));
+  EXPECT_EQ(t->horizontalHeaderItem(1)->text(), QStringLiteral("Decimal"));
+
+  // Typing the text the cell already shows, then Return: still an entry.
+  const QRect cell = t->visualRect(t->model()->index(3, 1));
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  ASSERT_EQ(grid->Row(), 3);
+  QTest::keyClicks(t, QStringLiteral("0"));
+  auto* editor = t->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text(), QStringLiteral("0"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents();  // the delegate commits from a queued call
+  EXPECT_EQ(commits, (std::vector<std::string>{"1,3=0"}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the closed editor
+  QTest::keyClicks(t, QStringLiteral("4"));
+  editor = t->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClicks(editor, QStringLiteral("2"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(commits.back(), "1,3=42");
+
+  // Scrolled: the titles stay, and the model's top row is the first row shown.
+  for (int v : {10, t->verticalScrollBar()->maximum()}) {
+    t->verticalScrollBar()->setValue(v);
+    EXPECT_EQ(grid->TopRow(), t->rowAt(0)) << v;
+    EXPECT_TRUE(t->horizontalHeader()->isVisibleTo(t));
+  }
+  EXPECT_EQ(t->rowAt(t->viewport()->height() - 1), 199) << "the last row can be shown";
 }
 
 TEST_F(Views, MemosAndTheCodeMemosColours) {

@@ -95,6 +95,7 @@ TBasicDlg::TBasicDlg(ConsoleLink& link) : Form("TBasicDlg", "BasicDlg"), link_(l
   DeleteLinenumber1 = PopupMenu1->AddItem("DeleteLinenumber1", "Delete Line number");
   Timer1 = add<Timer>("Timer1", 10, true);
   SaveDialog1 = add<FileDialog>("SaveDialog1", FileDialogKind::Save);
+  SaveDialog1->SetOverwritePrompt(true);
   SaveDialog1->SetDefaultExt("bas");
   SaveDialog1->SetFilter("Basic language files|*.bas");
   OpenDialog1 = add<FileDialog>("OpenDialog1", FileDialogKind::Open);

@@ -24,6 +24,12 @@ class FileDialog : public Control {
   const std::string& FileName() const { return file_name_; }
   void SetFileName(const std::string& f) { file_name_ = f; }
   const std::string& Title() const { return Caption(); }
+  // Options beyond the platform's defaults (both off): a save asks before
+  // it replaces a file; an open takes only a file that exists.
+  bool OverwritePrompt() const { return overwrite_prompt_; }
+  void SetOverwritePrompt(bool on) { overwrite_prompt_ = on; }
+  bool FileMustExist() const { return file_must_exist_; }
+  void SetFileMustExist(bool on) { file_must_exist_ = on; }
 
   // Asks the user for a file: true with FileName set when one was chosen.
   bool Execute();
@@ -31,6 +37,7 @@ class FileDialog : public Control {
  private:
   FileDialogKind dialog_kind_;
   std::string filter_, default_ext_, initial_dir_, file_name_;
+  bool overwrite_prompt_ = false, file_must_exist_ = false;
 };
 
 // Answers file dialogs: gets the dialog, returns the chosen path or "" for

@@ -166,7 +166,10 @@ bool StringGrid::SetCurrent(int col, int row) {
   return true;
 }
 
+void StringGrid::UserViewRows(int rows) { view_rows_ = std::max(rows, 0); }
+
 int StringGrid::VisibleRowCount() const {
+  if (view_rows_ > 0) return std::min(view_rows_, std::max(rows_ - top_row_, 0));
   int h = Height();
   for (int r = 0; r < fixed_rows_; ++r) h -= row_heights_[r] + GridLineWidth();
   int n = 0;
@@ -193,7 +196,9 @@ int StringGrid::VisibleColCount() const {
 void StringGrid::SetTopRow(int row) {
   // The last top row that still fills the view.
   int last = fixed_rows_;
-  {
+  if (view_rows_ > 0) {
+    last = rows_ - view_rows_;
+  } else {
     int h = Height();
     for (int r = 0; r < fixed_rows_; ++r) h -= row_heights_[r] + GridLineWidth();
     for (int r = rows_ - 1; r >= fixed_rows_; --r) {

@@ -123,8 +123,12 @@ class StringGrid : public Control {
   void SetTopRow(int row);
   int LeftCol() const { return left_col_; }
   void SetLeftCol(int col);
-  // Non-fixed rows fully in view in the grid's height.
+  // Non-fixed rows fully in view: as the view last said, else as many as
+  // the grid's height holds.
   int VisibleRowCount() const;
+  // The view tells how many non-fixed rows it shows fully (its own row
+  // heights, frame and scroll bars decide); 0 goes back to the height's.
+  void UserViewRows(int rows);
   int VisibleColCount() const;
   // The cell under the point (x, y) of the grid's client area; false (and
   // -1, -1) when there is none.
@@ -211,6 +215,7 @@ class StringGrid : public Control {
   void scroll_into_view();
   void texts_changed();
 
+  int view_rows_ = 0;
   int update_depth_ = 0;
   bool texts_pending_ = false;
   int cols_ = 0, rows_ = 0;

@@ -3,9 +3,13 @@
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QMetaProperty>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolTip>
+#include <functional>
 
 #include "forms/controls/string_grid.h"
 #include "forms/qt/qt_control_views.h"
@@ -17,6 +21,22 @@ namespace {
 
 // ---- string grid ----
 
+// Hands every commit of a cell editor to the view, also one whose text is
+// the cell's own (an item model would drop it as no change): retyping a
+// value is an entry the window acts on.
+class CommitEveryEdit : public QStyledItemDelegate {
+ public:
+  using Commit = std::function<void(const QModelIndex&, const QString&)>;
+  CommitEveryEdit(QObject* parent, Commit commit) : QStyledItemDelegate(parent), commit_(std::move(commit)) {}
+  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    const QMetaProperty p = editor->metaObject()->userProperty();
+    commit_(index, p.isValid() ? p.read(editor).toString() : QString());
+  }
+
+ private:
+  Commit commit_;
+};
+
 class GridView : public ControlView {
  public:
   GridView(FormView& f, StringGrid& g, QWidget* p) : ControlView(f, g, new QTableWidget(p)), grid_(g) {
@@ -24,6 +44,9 @@ class GridView : public ControlView {
     w->horizontalHeader()->hide();
     w->verticalHeader()->hide();
     w->setSelectionMode(QAbstractItemView::SingleSelection);
+    w->setItemDelegate(new CommitEveryEdit(w, [this](const QModelIndex& i, const QString& text) {
+      committed(i.column(), i.row(), text);
+    }));
     w->viewport()->installEventFilter(this);
     w->viewport()->setMouseTracking(true);
     QObject::connect(w, &QTableWidget::cellClicked, this, [this](int r, int c) { grid_.UserClickCell(c, r); sync_current(); });
@@ -33,9 +56,14 @@ class GridView : public ControlView {
     });
     QObject::connect(w, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { edited(item); });
     QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                     [this](int v) { grid_.UserScroll(v + grid_.FixedRows(), grid_.LeftCol()); });
+                     [this](int v) {
+                       report_view_rows();
+                       grid_.UserScroll(v + grid_.FixedRows(), grid_.LeftCol());
+                     });
     QObject::connect(w->horizontalHeader(), &QHeaderView::sectionResized, this,
                      [this](int c, int, int width) { grid_.UserResizeColumn(c, width); });
+    QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, this,
+                     [this](int c) { grid_.UserClickCell(c, 0); });
   }
 
   void mirror(Change what) override {
@@ -70,6 +98,7 @@ class GridView : public ControlView {
     for (int r = 0; r < grid_.RowCount(); ++r) {
       for (int c = 0; c < grid_.ColCount(); ++c) mirror_cell(c, r);
     }
+    mirror_title_row();
     sync_current();
   }
 
@@ -105,6 +134,28 @@ class GridView : public ControlView {
     item->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(c, r)) : QString());
   }
 
+  // One fixed row stays in place as the table's header, which shows row 0
+  // (its own table row is hidden): scrolling moves only the rows below it.
+  void mirror_title_row() {
+    auto* w = table();
+    const bool title = grid_.FixedRows() == 1 && grid_.RowCount() > 1;
+    w->horizontalHeader()->setVisible(title);
+    if (w->rowCount() > 0) w->setRowHidden(0, title);
+    if (!title) return;
+    w->horizontalHeader()->setFixedHeight(grid_.RowHeight(0));
+    for (int c = 0; c < grid_.ColCount(); ++c) {
+      QTableWidgetItem* header = w->horizontalHeaderItem(c);
+      if (header == nullptr) {
+        header = new QTableWidgetItem();
+        w->setHorizontalHeaderItem(c, header);
+      }
+      QString text = qtext(grid_.Cell(c, 0));
+      text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      header->setText(text);
+      header->setFont(qfont(grid_.CellStyleAt(c, 0).font));
+    }
+  }
+
   void sync_current() {
     const QSignalBlocker block(table());
     table()->setCurrentCell(grid_.Row(), grid_.Col());
@@ -122,7 +173,33 @@ class GridView : public ControlView {
     mirror_cell(c, r);  // what the model kept
   }
 
+  void committed(int c, int r, const QString& text) {
+    if (grid_.UserBeginEdit(c, r)) grid_.UserEndEdit(utf8(text));
+    const QSignalBlocker block(table());
+    mirror_cell(c, r);  // what the model kept
+  }
+
+  // The rows the table shows fully, for the model's refresh ranges and
+  // scrolling limits: its rows, header, frame and scroll bars decide.
+  void report_view_rows() {
+    auto* w = table();
+    const int height = w->viewport()->height();
+    const int top = w->rowAt(0);
+    if (top < 0 || height <= 0) return;
+    int n = 0;
+    for (int r = top; r < w->rowCount(); ++r) {
+      if (w->isRowHidden(r)) continue;
+      if (w->rowViewportPosition(r) + w->rowHeight(r) > height) break;
+      ++n;
+    }
+    grid_.UserViewRows(n);
+  }
+
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == table()->viewport() && e->type() == QEvent::Resize) {
+      // Told after the event: a resize may come while the view mirrors.
+      QTimer::singleShot(0, this, [this] { report_view_rows(); });
+    }
     if (o == table()->viewport() && e->type() == QEvent::MouseMove) {
       // The pointer in the model's coordinates: the model's cell under it.
       const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();

@@ -14,6 +14,7 @@
 #include "forms/controls/form.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
+#include "forms/qt/qt_window_texts.h"
 #include "platform/ui_port.h"
 
 namespace crvn::forms::qt {
@@ -111,6 +112,7 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text_.c_str());
     return closed_answer(flags);
   }
+  const WindowTexts texts;
   QMessageBox box;
   box.setWindowTitle(qtext(caption));
   box.setText(qtext(text_));
@@ -152,22 +154,24 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
 
 std::string QtViewHost::run_file_dialog(FileDialog& dialog) {
   if (offscreen()) return {};
+  const WindowTexts texts;
   // "Description|*.ext|..." to Qt's "Description (*.ext);;...".
   QStringList parts = qtext(dialog.Filter()).split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-  const QString filter = filters.join(QStringLiteral(";;"));
   const QString start = qtext(dialog.InitialDir().empty() ? dialog.FileName() : dialog.InitialDir());
-  QString path = dialog.DialogKind() == FileDialogKind::Open
-                     ? QFileDialog::getOpenFileName(nullptr, qtext(dialog.Title()), start, filter)
-                     : QFileDialog::getSaveFileName(nullptr, qtext(dialog.Title()), start, filter);
-  if (!path.isEmpty() && dialog.DialogKind() == FileDialogKind::Save && QFileInfo(path).suffix().isEmpty() &&
-      !dialog.DefaultExt().empty()) {
-    QString ext = qtext(dialog.DefaultExt());
-    if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
-    path += ext;
-  }
-  return utf8(path);
+  QFileDialog d(nullptr, qtext(dialog.Title()), start, filters.join(QStringLiteral(";;")));
+  const bool open = dialog.DialogKind() == FileDialogKind::Open;
+  d.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  // The platform's defaults: a save does not ask before replacing, an open
+  // takes a name that does not exist; the dialog's options say otherwise.
+  d.setFileMode(open && dialog.FileMustExist() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  d.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt());
+  QString ext = qtext(dialog.DefaultExt());
+  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+  d.setDefaultSuffix(ext);
+  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
+  return utf8(d.selectedFiles().first());
 }
 
 }  // namespace crvn::forms::qt
