@@ -138,6 +138,7 @@ int64_t UiThread::start_timer(int interval_ms, std::function<void()> fn) {
   const int64_t now = platform::clock().now_ns();
   std::unique_lock<std::mutex> lock(mu_);
   const int64_t id = next_timer_id_++;
+  ++timers_started_;
   timers_[id] = TimerEntry{interval_ns, now + interval_ns, std::make_shared<std::function<void()>>(std::move(fn))};
   ensure_started_locked(lock);
   wake_locked();
@@ -394,7 +395,9 @@ void UiThread::leave_manual_mode() {
 
 bool UiThread::wait_for_work(int timeout_ms) {
   std::unique_lock<std::mutex> lock(mu_);
-  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !queue_.empty(); });
+  const uint64_t started = timers_started_;
+  return cv_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                      [&] { return !queue_.empty() || timers_started_ != started; });
 }
 
 }  // namespace crvn::forms

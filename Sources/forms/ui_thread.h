@@ -109,8 +109,8 @@ class UiThread {
   // Back to production: pending work and timers are dropped.
   void leave_manual_mode();
   bool manual() const;
-  // Waits (at most timeout_ms of real time) until work is queued; for a
-  // manual-mode test that lets another thread invoke.
+  // Waits (at most timeout_ms of real time) until work is queued or a timer
+  // is started; for a manual-mode test that lets another thread invoke.
   bool wait_for_work(int timeout_ms);
 
  private:
@@ -128,6 +128,7 @@ class UiThread {
   std::condition_variable cv_;       // the own thread's loop waits here
   std::condition_variable done_cv_;  // invoke() waits here
   std::deque<std::function<void()>> queue_;
+  uint64_t timers_started_ = 0;
   std::map<int64_t, TimerEntry> timers_;
   int64_t next_timer_id_ = 1;
   std::thread thread_;

@@ -291,5 +291,36 @@ TEST_F(Views, MemosAndTheCodeMemosColours) {
   EXPECT_EQ(c->toPlainText(), QStringLiteral("PRINT \"é\"a"));
 }
 
+TEST_F(Views, MemoThatDropsItsOldestLinesShowsExactlyTheKeptOnes) {
+  auto* memo = form_.add<Memo>("MemoStatus");
+  memo->SetBounds(5, 5, 250, 100);
+  memo->SetReadOnly(true);
+  auto* m = widget_of<QPlainTextEdit>(memo);
+  ASSERT_TRUE(m);
+  struct Step {
+    std::vector<std::string> append;  // empty: SetLines({"x", "y"}) instead
+    const char* shown;
+  };
+  const Step steps[] = {
+      {{"a"}, "a"},                        // into an empty memo
+      {{"b", "c"}, "a\nb\nc"},             // up to the limit
+      {{"d"}, "b\nc\nd"},                  // one drops out
+      {{"e", "f"}, "d\ne\nf"},             // two drop out
+      {{"g", "h", "i", "j"}, "h\ni\nj"},   // more than the limit: all old ones and "g"
+      {{}, "x\ny"},                        // rewritten by code
+      {{"z", "w"}, "y\nz\nw"},             // then appended again
+  };
+  for (const Step& step : steps) {
+    if (step.append.empty()) {
+      memo->SetLines({"x", "y"});
+    } else {
+      memo->AppendLines(step.append, 3);
+    }
+    EXPECT_EQ(m->toPlainText(), QString::fromUtf8(step.shown)) << step.shown;
+    EXPECT_EQ(memo->Text(), step.shown);
+    EXPECT_FALSE(m->document()->isUndoAvailable());
+  }
+}
+
 }  // namespace
 }  // namespace crvn::forms

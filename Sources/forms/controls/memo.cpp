@@ -47,6 +47,7 @@ Memo::Memo(ControlKind kind, std::string name) : Control(kind, std::move(name)) 
 void Memo::replace_lines(std::vector<std::string> lines, bool by_user) {
   if (lines == lines_) return;
   lines_ = std::move(lines);
+  ++log_.rewrites;
   SetCaret(caret_line_, caret_col_);
   changed(Change::Text);
   text_changed(by_user);
@@ -61,6 +62,24 @@ void Memo::AddLine(const std::string& line) {
   caret_line_ = int(lines.size());
   caret_col_ = 0;
   replace_lines(std::move(lines), false);
+}
+
+void Memo::AppendLines(std::vector<std::string> lines, size_t keep) {
+  if (lines.empty() || keep == 0) return;
+  // Only the last `keep` of the new lines can stay.
+  const size_t skip_new = lines.size() > keep ? lines.size() - keep : 0;
+  const size_t total = lines_.size() + lines.size() - skip_new;
+  const size_t drop_old = std::min(lines_.size(), total > keep ? total - keep : 0);
+  lines_.erase(lines_.begin(), lines_.begin() + static_cast<std::ptrdiff_t>(drop_old));
+  lines_.insert(lines_.end(), std::make_move_iterator(lines.begin() + static_cast<std::ptrdiff_t>(skip_new)),
+                std::make_move_iterator(lines.end()));
+  log_.dropped += drop_old + skip_new;
+  log_.appended += lines.size();
+  caret_line_ = int(lines_.size()) - 1;
+  caret_col_ = 0;
+  changed(Change::Text);
+  text_changed(false);
+  fire(OnChange, static_cast<Control&>(*this));
 }
 
 void Memo::Clear() { replace_lines({}, false); }

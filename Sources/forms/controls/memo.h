@@ -4,6 +4,7 @@
 // undo of the user's changes. A change of the text, in code or by the
 // user, fires OnChange.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,21 @@ class Memo : public Control {
   void SetLines(std::vector<std::string> lines);
   // Adds one line at the end (the caret goes after it).
   void AddLine(const std::string& line);
+  // Adds lines at the end and drops the oldest beyond keep lines, as one
+  // change; the caret goes to the start of the last line.
+  void AppendLines(std::vector<std::string> lines, size_t keep);
+  // How the lines came to be, for a view that shows them: a view that saw
+  // the same `rewrites` only has to drop the lines dropped since and add
+  // the lines appended since.
+  struct LineLog {
+    uint64_t rewrites = 0;  // any other change of the text
+    uint64_t dropped = 0;   // lines dropped from the start by AppendLines
+    uint64_t appended = 0;  // lines added at the end by AppendLines
+    bool operator==(const LineLog& o) const {
+      return rewrites == o.rewrites && dropped == o.dropped && appended == o.appended;
+    }
+  };
+  const LineLog& Log() const { return log_; }
   void Clear();
   // The lines joined by "\n"; SetText splits at "\r\n", "\n" or "\r".
   std::string Text() const;
@@ -60,6 +76,7 @@ class Memo : public Control {
 
  private:
   std::vector<std::string> lines_;
+  LineLog log_;
   bool read_only_ = false, word_wrap_ = true;
   ScrollBars scroll_bars_ = ScrollBars::None;
   int caret_line_ = 0, caret_col_ = 0, top_line_ = 0;

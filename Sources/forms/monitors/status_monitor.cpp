@@ -3,10 +3,12 @@
 #include "forms/monitors/status_monitor.h"
 
 #include <cstdio>
+#include <mutex>
 
 #include "forms/monitors/monitor_link.h"
 #include "forms/support/cp1252.h"
 #include "forms/ui_thread.h"
+#include "platform/clock.h"
 
 namespace crvn::forms {
 
@@ -18,6 +20,10 @@ constexpr int kBoxPitch = 15;
 constexpr int kFirstBoxTop = 14;
 constexpr int kOutputColumnWidth = 49;
 constexpr int kInputColumnWidth = 57;
+// What other threads hand the window reaches it at most once a tick, so a
+// storm of trace lines is shown as one batch per tick.
+constexpr int kDrainTickMs = 50;
+constexpr int64_t kDrainTickNs = int64_t{kDrainTickMs} * 1000000;
 
 bool Bit(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
 
@@ -34,7 +40,7 @@ TStatusMonitor::TStatusMonitor() : TStatusMonitor("TStatusMonitor", "StatusMonit
 }
 
 TStatusMonitor::TStatusMonitor(std::string class_name, std::string name, int32_t kind)
-    : Form(std::move(class_name), std::move(name)), kind_(kind) {
+    : Form(std::move(class_name), std::move(name)), kind_(kind), last_drain_ns_(platform::clock().now_ns() - kDrainTickNs) {
   Build();
 }
 
@@ -79,10 +85,38 @@ void TStatusMonitor::PlaceColumns(int output_x, int input_x) {
 
 void TStatusMonitor::Attach() {
   std::weak_ptr<void> token = Token();
-  mirror_ = std::make_shared<MonitorMirror>([this, token] {
-    ui_thread().post_to(token, [this] { ApplyPending(); });
-  });
+  mirror_ = std::make_shared<MonitorMirror>([this, token] { RequestDrain(token); });
   AttachMonitor(kind_, mirror_);
+}
+
+void TStatusMonitor::RequestDrain(const std::weak_ptr<void>& token) {
+  const int64_t since = platform::clock().now_ns() - last_drain_ns_.load(std::memory_order_relaxed);
+  if (since >= kDrainTickNs) {
+    ui_thread().post_to(token, [this] { ApplyPending(); });
+    return;
+  }
+  // Within the tick of the last drain: a one-shot timer for the rest of it.
+  // Whichever of this thread and the timer learns the other's part last
+  // cancels the timer.
+  struct OneShot {
+    std::mutex mu;
+    int64_t id = 0;
+    bool fired = false;
+  };
+  auto shot = std::make_shared<OneShot>();
+  const int wait_ms = static_cast<int>((kDrainTickNs - since + 999999) / 1000000);
+  const int64_t id = ui_thread().start_timer(wait_ms, [this, token, shot] {
+    {
+      std::lock_guard<std::mutex> lock(shot->mu);
+      if (shot->fired) return;
+      shot->fired = true;
+      if (shot->id != 0) ui_thread().cancel_timer(shot->id);
+    }
+    if (token.lock()) ApplyPending();
+  });
+  std::lock_guard<std::mutex> lock(shot->mu);
+  shot->id = id;
+  if (shot->fired) ui_thread().cancel_timer(id);
 }
 
 void TStatusMonitor::ShowMonitorOutputs(uint32_t bits) {
@@ -105,6 +139,7 @@ void TStatusMonitor::AddStatusMemoLine(const std::string& text) { AddMemoLines({
 
 void TStatusMonitor::ApplyPending() {
   if (!mirror_) return;
+  last_drain_ns_.store(platform::clock().now_ns(), std::memory_order_relaxed);
   MonitorBatch b = mirror_->Take();
   const MonitorUpdate& v = b.values;
   if (v.status_word) ShowMonitorStatus(*v.status_word);

@@ -6,6 +6,7 @@
 // which the window drains on the UI thread.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,8 +59,11 @@ class TStatusMonitor : public Form {
   void Build();
   void ShowInputs(uint32_t bits);
   void ShowAnalog(Label* label, const char* name, int32_t value);
+  // Any thread: has ApplyPending run on the UI thread, at most once a tick.
+  void RequestDrain(const std::weak_ptr<void>& token);
 
   int32_t kind_;
+  std::atomic<int64_t> last_drain_ns_;  // library clock
   std::shared_ptr<MonitorMirror> mirror_;
 };
 

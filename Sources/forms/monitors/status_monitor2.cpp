@@ -32,19 +32,13 @@ void TStatusMonitor1::ShowMonitorStatus(uint32_t status_word) {
 }
 
 void TStatusMonitor1::AddMemoLines(std::vector<std::string> lines) {
-  // One change of the memo per batch: the kept lines and the new ones,
-  // the oldest falling out beyond the limit.
-  const std::vector<std::string>& old = MemoStatus->Lines();
-  const size_t total = old.size() + lines.size();
-  const size_t skip = total > kMemoLineLimit ? total - kMemoLineLimit : 0;
+  // One change of the memo per batch, the oldest lines falling out beyond
+  // the limit; a line that would fall out at once is not even converted.
+  const size_t skip = lines.size() > kMemoLineLimit ? lines.size() - kMemoLineLimit : 0;
   std::vector<std::string> kept;
-  kept.reserve(total - skip);
-  for (size_t i = skip; i < old.size(); ++i) kept.push_back(old[i]);
-  for (size_t i = skip > old.size() ? skip - old.size() : 0; i < lines.size(); ++i) {
-    kept.push_back(Cp1252ToUtf8(lines[i]));
-  }
-  MemoStatus->SetLines(std::move(kept));
-  MemoStatus->SetCaret(static_cast<int>(MemoStatus->Lines().size()) - 1, 0);
+  kept.reserve(lines.size() - skip);
+  for (size_t i = skip; i < lines.size(); ++i) kept.push_back(Cp1252ToUtf8(lines[i]));
+  MemoStatus->AppendLines(std::move(kept), kMemoLineLimit);
 }
 
 }  // namespace crvn::forms

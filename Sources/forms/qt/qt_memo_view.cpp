@@ -152,7 +152,9 @@ class MemoView : public ControlView {
     w->setHorizontalScrollBarPolicy(h ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     w->setVerticalScrollBarPolicy(v ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     const std::vector<std::string>& lines = memo_.Lines();
-    if (lines != shown_) {
+    if (memo_.Log() == shown_log_) {
+      // Nothing changed in the text.
+    } else if (!show_appended(w, lines)) {
       // Lines only added at the end (a status memo) are appended.
       const bool appended = lines.size() > shown_.size() && std::equal(shown_.begin(), shown_.end(), lines.begin());
       if (appended && !shown_.empty()) {
@@ -162,6 +164,7 @@ class MemoView : public ControlView {
       }
       shown_ = lines;
     }
+    shown_log_ = memo_.Log();
     QTextCursor c(w->document()->findBlockByNumber(std::min(memo_.CaretLine(), w->document()->blockCount() - 1)));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::min(memo_.CaretCol(), c.block().length() - 1));
     w->setTextCursor(c);
@@ -191,6 +194,40 @@ class MemoView : public ControlView {
 
  private:
   QPlainTextEdit* edit() const { return static_cast<QPlainTextEdit*>(widget()); }
+
+  // Lines only appended and dropped from the start since the last mirror
+  // (a status memo): the dropped blocks go and the new lines come in one
+  // insertion, so a line that fell out before it was shown is never laid
+  // out. False when the whole text must be shown again.
+  bool show_appended(QPlainTextEdit* w, const std::vector<std::string>& lines) {
+    const Memo::LineLog& log = memo_.Log();
+    if (log.rewrites != shown_log_.rewrites || shown_.empty()) return false;
+    const size_t drop = static_cast<size_t>(std::min<uint64_t>(log.dropped - shown_log_.dropped, shown_.size()));
+    const size_t kept = shown_.size() - drop;
+    if (kept == 0 || kept > lines.size()) return false;
+    // Code keeps no undo history of its own appends (it would grow forever).
+    QTextDocument* doc = w->document();
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    if (drop != 0) {
+      c.movePosition(QTextCursor::Start);
+      c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, static_cast<int>(drop));
+      c.removeSelectedText();
+    }
+    if (kept < lines.size()) {
+      std::string added;
+      for (size_t i = kept; i < lines.size(); ++i) (added += '\n') += lines[i];
+      c.movePosition(QTextCursor::End);
+      c.insertText(qtext(added));
+    }
+    c.endEditBlock();
+    doc->setUndoRedoEnabled(undo);
+    shown_.erase(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(drop));
+    shown_.insert(shown_.end(), lines.begin() + static_cast<std::ptrdiff_t>(kept), lines.end());
+    return true;
+  }
 
   // The word before the caret.
   QString word_before() const {
@@ -294,6 +331,7 @@ class MemoView : public ControlView {
 
   Memo& memo_;
   std::vector<std::string> shown_;
+  Memo::LineLog shown_log_;
   bool mirroring_ = false;
   Highlighter* highlighter_ = nullptr;
   QListWidget* popup_ = nullptr;
