@@ -59,9 +59,11 @@ int main(int argc, char** argv) {
   }
   std::fflush(stdout);
 
-  // The bus has set UMOCKDEV_DIR; the preload library makes the command use it.
+  // The bus has set UMOCKDEV_DIR; the preload library makes the command use
+  // it. It goes after what is preloaded already: a sanitizer's runtime must
+  // stay first.
   const char* old = std::getenv("LD_PRELOAD");
-  const std::string preload = old != nullptr && *old != '\0' ? std::string(kPreload) + ":" + old : kPreload;
+  const std::string preload = old != nullptr && *old != '\0' ? std::string(old) + ":" + kPreload : kPreload;
   const pid_t child = fork();
   if (child < 0) {
     std::perror("crvn2-usb-board-emulator: fork");
