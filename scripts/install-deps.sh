@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev openssl curl
   qt6-base-dev qt6-translations-l10n osslsigncode
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth python3
+  xvfb xauth python3 openbox xdotool x11-utils
   umockdev libumockdev-dev
   openbox trayer xdotool x11-utils libglib2.0-bin
   "$@"
