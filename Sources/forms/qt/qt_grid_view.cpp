@@ -140,6 +140,7 @@ class GridView : public ControlView {
     auto* w = table();
     const bool title = grid_.FixedRows() == 1 && grid_.RowCount() > 1;
     w->horizontalHeader()->setVisible(title);
+    w->horizontalHeader()->setHighlightSections(false);
     if (w->rowCount() > 0) w->setRowHidden(0, title);
     if (!title) return;
     w->horizontalHeader()->setFixedHeight(grid_.RowHeight(0));
