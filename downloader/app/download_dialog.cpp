@@ -198,7 +198,8 @@ void CDownloaderDlg::HandleError(int32_t error) {
   switch (error) {
     case WsErrorContentType:
     case WsErrorOpenSession:
-    case WsErrorSendFailed: {
+    case WsErrorSendFailed:
+    case WsErrorProxyAuthentication: {  // a proxy that refused: the question names connection and firewall
       if (data_seen_) {
         ScheduleRetry();
         return;

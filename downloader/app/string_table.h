@@ -62,6 +62,14 @@ enum StringId : int {
   kStrButtonNo = 901,
   kStrButtonOk = 902,
 
+  // The proxy's demand for credentials: title, text (with the server to
+  // reach), realm line, and the two field labels.
+  kStrProxyTitle = 920,
+  kStrProxyTextFmt = 921,
+  kStrProxyRealmFmt = 922,
+  kStrProxyUser = 923,
+  kStrProxyPassword = 924,
+
   // Byte-size formatting: decimal separator and unit names.
   kStrDecimalSeparator = 910,
   kStrUnitBytes = 911,  // followed by KB, MB, GB, TB, PB, EB at 912..917

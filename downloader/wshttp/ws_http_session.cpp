@@ -336,8 +336,13 @@ void WsHttpSession::SendWithAuthentication(const WsString& path, uint32_t flags)
     SendGetRequest(path, flags);
     if (CheckStatusCode() != WsErrorProxyAuthentication) return;
     LibraryLog("\t[Submit]: Proxy authentication required...");
-    // Without credentials the answer is the proxy's own page, never the file.
-    if (!AskForAuthentication()) throw WsErrorProxyAuthentication;
+    if (AskForAuthentication()) continue;  // credentials given (again, after a wrong one): send again
+    // Declined: the proxy's answer is the answer. Its page is judged as any
+    // answer's content type is (a text page is a content-type failure), and
+    // is never taken as the file.
+    GetTotalDataSize();
+    CheckContentType();
+    throw WsErrorProxyAuthentication;
   }
 }
 

@@ -91,8 +91,9 @@ class WsHttpSession {
   static void EvaluateInternetErrorCode(uint32_t error, WsStatus status);
   void ReportError(const WsString& text);
 
-  // Sends until the answer is not a 407 the prompt resolves; an unresolved
-  // 407 throws WsErrorProxyAuthentication.
+  // Sends until the answer is not a 407 the prompt resolves; a 407 the
+  // user declines throws WsErrorContentType for a text page while
+  // streaming, else WsErrorProxyAuthentication.
   void SendWithAuthentication(const WsString& path, uint32_t flags);
   // Target file and resume (body file).
   // At a run's first request: bytes held in the target whose validator is

@@ -331,6 +331,8 @@ TEST_F(DialogTest, ErrorPathTable) {
       {WsErrorContentType, true, kRetry, nullptr},
       {WsErrorOpenSession, true, kRetry, nullptr},
       {WsErrorSendFailed, true, kRetry, nullptr},
+      {WsErrorProxyAuthentication, false, kQuestionNoFails, "could not connect to"},
+      {WsErrorProxyAuthentication, true, kRetry, nullptr},
       {WsErrorNotFound, false, kMessageFails, "again from"},
       {WsErrorNotFound, true, kMessageFails, "again from"},
       {WsErrorRequiresIe7, false, kMessageFails, "Internet Explorer 7 or later"},

@@ -8,13 +8,19 @@
 #include <QCloseEvent>
 #include <QPushButton>
 #include <QTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "app/string_table.h"
 #include "dialog_fakes.h"
 #include "qt/qt_app_ui.h"
 #include "qt/qt_cancel_question.h"
 #include "qt/qt_download_dialog.h"
+#include "qt/qt_proxy_prompt.h"
 
 namespace downloader::testing {
 namespace {
@@ -164,6 +170,83 @@ TEST_F(QtViewTest, SaveAsFilterInQtForm) {
   EXPECT_EQ(qt::QtFilterOf("*.exe|*.exe|All Files|*.*||"), "*.exe (*.exe);;All Files (*)");
   EXPECT_EQ(qt::QtFilterOf("All Files|*.*||"), "All Files (*)");
   EXPECT_EQ(qt::QtFilterOf(""), "");
+}
+
+// A cancel token of a transfer session, set by the test.
+class TestCancel : public dl::platform::ProxyPromptCancel {
+ public:
+  bool cancelled() const override { return flag.load(); }
+  bool wait_for_cancel(unsigned milliseconds) const override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return flag.load();
+  }
+  std::atomic<bool> flag{false};
+};
+
+// The prompt asked from a transfer's thread: its dialog comes up on this
+// thread; OK gives what was typed, Cancel and an abort give nothing; a
+// new session gets the last credentials without a dialog, a second demand
+// of the same session (a wrong password) opens the dialog again.
+TEST_F(QtViewTest, ProxyPromptAsksOnTheInterfaceThread) {
+  qt::QtProxyPrompt prompt;
+  dl::platform::ProxyChallenge challenge;
+  challenge.target_host = "downloads.example";
+  challenge.realm = "<b>Office</b> proxy";
+  enum class Step { kOk, kCancel, kAbort };
+  struct Row {
+    Step step;
+    bool given;
+  } rows[] = {{Step::kCancel, false}, {Step::kAbort, false}, {Step::kOk, true}};
+  TestCancel session;
+  for (const Row& row : rows) {
+    TestCancel cancel;
+    std::atomic<bool> done{false};
+    bool given = false;
+    dl::platform::ProxyCredentials credentials;
+    std::thread worker([&] {
+      given = prompt.ask(challenge, row.step == Step::kOk ? session : cancel, &credentials);
+      done = true;
+    });
+    QDialog* dialog = nullptr;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialog == nullptr && std::chrono::steady_clock::now() < deadline) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->findChild<QLineEdit*>("password") != nullptr)
+          dialog = qobject_cast<QDialog*>(widget);
+    }
+    ASSERT_NE(dialog, nullptr);
+    if (row.step == Step::kOk) {
+      EXPECT_EQ(dialog->findChild<QLineEdit*>("password")->echoMode(), QLineEdit::Password);
+      bool realm_shown_plain = false;
+      for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text().contains("<b>Office</b>") && label->textFormat() == Qt::PlainText) realm_shown_plain = true;
+      EXPECT_TRUE(realm_shown_plain);
+      if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS")) dialog->grab().save(QString(dir) + "/proxy.png");
+      dialog->findChild<QLineEdit*>("user")->setText("alice");
+      dialog->findChild<QLineEdit*>("password")->setText("s3cret");
+      ButtonWithText(dialog, "OK")->click();
+    } else if (row.step == Step::kCancel) {
+      ButtonWithText(dialog, "Cancel")->click();
+    } else {
+      cancel.flag = true;
+    }
+    while (!done) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker.join();
+    EXPECT_EQ(given, row.given);
+    if (row.given) {
+      EXPECT_EQ(credentials.user, "alice");
+      EXPECT_EQ(credentials.password, "s3cret");
+    }
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      EXPECT_FALSE(widget->isVisible() && widget->findChild<QLineEdit*>("password") != nullptr) << "dialog stayed";
+  }
+  // Another session: the last credentials at once, without a dialog.
+  TestCancel next;
+  dl::platform::ProxyCredentials again;
+  EXPECT_TRUE(prompt.ask(challenge, next, &again));
+  EXPECT_EQ(again.password, "s3cret");
 }
 
 }  // namespace

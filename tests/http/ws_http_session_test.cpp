@@ -174,10 +174,12 @@ class SessionProxyTest : public SessionTest {
   HttpTestServer proxy_;
 };
 
+// Declined (or no prompt): the proxy's text page is the answer, refused as
+// any text answer is, and never written.
 TEST_F(SessionProxyTest, UnresolvedDemandFailsAndKeepsTheProxysPageOut) {
   WsHttpSession session;
   session.SetStreamToFile(true, target());
-  EXPECT_EQ(WsErrorProxyAuthentication, submit(session, "http://127.0.0.1:9/file.bin"));
+  EXPECT_EQ(WsErrorContentType, submit(session, "http://127.0.0.1:9/file.bin"));
   EXPECT_FALSE(std::filesystem::exists(target()));
   EXPECT_EQ(1u, proxy_.request_count());
 }
@@ -205,7 +207,7 @@ TEST_F(SessionProxyTest, HttpsThroughAnAuthenticatingTunnel) {
   {
     WsHttpSession session;
     session.SetStreamToFile(true, target());
-    EXPECT_EQ(WsErrorProxyAuthentication, submit(session, origin.url("/file.bin")));
+    EXPECT_EQ(WsErrorContentType, submit(session, origin.url("/file.bin")));
     EXPECT_FALSE(std::filesystem::exists(target()));
   }
   dl::platform::set_proxy_credential_prompt(std::make_shared<GivingPrompt>());
@@ -220,6 +222,48 @@ TEST_F(SessionProxyTest, HttpsThroughAnAuthenticatingTunnel) {
   EXPECT_EQ(407, requests[0].answered);
   EXPECT_EQ("Basic YWxpY2U6czNjcmV0", requests[1].header("Proxy-Authorization"));
   EXPECT_EQ(1u, origin.request_count());
+}
+
+// Gives the credentials of its list one per demand, then declines.
+class ListPrompt : public dl::platform::ProxyCredentialPrompt {
+ public:
+  explicit ListPrompt(std::vector<dl::platform::ProxyCredentials> answers) : answers_(std::move(answers)) {}
+  bool ask(const dl::platform::ProxyChallenge&, const dl::platform::ProxyPromptCancel&,
+           dl::platform::ProxyCredentials* credentials) override {
+    if (asked >= answers_.size()) return false;
+    *credentials = answers_[asked++];
+    return true;
+  }
+  size_t asked = 0;
+
+ private:
+  std::vector<dl::platform::ProxyCredentials> answers_;
+};
+
+// A wrong password meets the demand again, and the prompt asks again; the
+// right one fetches the file, over plain http and through a CONNECT tunnel.
+TEST_F(SessionProxyTest, AWrongPasswordAsksAgain) {
+  HttpTestServer origin(shared_pki(), TestCert::kGood);
+  origin.set_scenario("/file.bin", "size=5000");
+  env_.use_https_proxy(proxy_.port());
+  for (const std::string& url : {std::string("http://127.0.0.1:9/file.bin"), origin.url("/file.bin")}) {
+    SCOPED_TRACE(url);
+    std::filesystem::remove(target());
+    proxy_.clear_requests();
+    auto prompt = std::make_shared<ListPrompt>(
+        std::vector<dl::platform::ProxyCredentials>{{"alice", "wrong"}, {"alice", "s3cret"}});
+    dl::platform::set_proxy_credential_prompt(prompt);
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    ASSERT_EQ(0, submit(session, url));
+    EXPECT_TRUE(read_file(target()) == pattern_payload(5000));
+    EXPECT_EQ(2u, prompt->asked);
+    auto requests = proxy_.requests();
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(407, requests[0].answered);
+    EXPECT_EQ(407, requests[1].answered);
+    EXPECT_EQ("Basic YWxpY2U6czNjcmV0", requests[2].header("Proxy-Authorization"));
+  }
 }
 
 // ---- scripted transport ------------------------------------------------------------

@@ -1,0 +1,33 @@
+// The credential prompt for a proxy that demands authentication (407), as
+// a small Qt dialog: the text names the server to reach and the proxy's
+// realm; a user name and a masked password field; OK and Cancel. The
+// transfer's thread asks and waits; the dialog runs on the interface
+// thread and closes as soon as the transfer is aborted. Credentials stay in
+// this process's memory: never shown again, written or logged. A session
+// that meets the demand again gets the credentials given last without a
+// new question; a second demand in the same session (a wrong password)
+// asks again.
+#pragma once
+
+#include <memory>
+#include <mutex>
+
+#include "platform/proxy_prompt.h"
+
+namespace downloader::qt {
+
+class QtProxyPrompt : public dl::platform::ProxyCredentialPrompt {
+ public:
+  bool ask(const dl::platform::ProxyChallenge& challenge, const dl::platform::ProxyPromptCancel& cancel,
+           dl::platform::ProxyCredentials* credentials) override;
+
+ private:
+  struct Answer;
+
+  std::mutex mutex_;
+  dl::platform::ProxyCredentials last_;
+  bool have_last_ = false;
+  const void* last_session_ = nullptr;  // the session that last got credentials
+};
+
+}  // namespace downloader::qt
