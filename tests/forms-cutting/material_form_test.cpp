@@ -9,7 +9,21 @@
 namespace crvn::forms {
 namespace {
 
-class MaterialFormTest : public CuttingWindowTest {};
+class MaterialFormTest : public CuttingWindowTest {
+ protected:
+  // Names a material in row 5 and presses "Sauvegarder": true when the
+  // table stayed open (it is then closed with "Annuler").
+  bool SaveKeepsTheTableOpen(MaterialTableForm& form) {
+    bool stayed_open = false;
+    Drive([&](Form& f) {
+      form.AdvStringGrid1->SetCell(kColName, 5, "Cuivre");
+      form.OKBtn->UserClick();
+      stayed_open = f.ModalResult() == kMrNone;
+      form.CancelBtn->UserClick();
+    });
+    return form.ShowModal() == kMrCancel && stayed_open;
+  }
+};
 
 TEST_F(MaterialFormTest, OpensWithTheDesignAndTheFile) {
   MaterialTableData t = EmptyMaterialTable(MaterialKind::kOxyFuel);
@@ -84,15 +98,7 @@ TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {
   boxes_.clear();
   TMaterialForm form;
   boxes_.clear();
-  bool stayed_open = false;
-  Drive([&](Form& f) {
-    form.AdvStringGrid1->SetCell(kColName, 5, "Cuivre");
-    form.OKBtn->UserClick();
-    stayed_open = f.ModalResult() == kMrNone;
-    form.CancelBtn->UserClick();
-  });
-  EXPECT_EQ(form.ShowModal(), kMrCancel);
-  EXPECT_TRUE(stayed_open);
+  EXPECT_TRUE(SaveKeepsTheTableOpen(form));
   ASSERT_EQ(BoxTexts().size(), 1u);
   EXPECT_NE(BoxTexts()[0].find("MaterialData.txt"), std::string::npos) << BoxTexts()[0];
   // The edit is still there for a second try.
@@ -114,15 +120,7 @@ TEST_F(MaterialFormTest, ATableFileRefusedAtTheOpeningIsReplacedOnlyWhenTheUserS
 
   // No: nothing is written and the table stays open with its edits.
   boxes_.queue_answer(platform::kIdNo);
-  bool stayed_open = false;
-  Drive([&](Form& f) {
-    form.AdvStringGrid1->SetCell(kColName, 5, "Cuivre");
-    form.OKBtn->UserClick();
-    stayed_open = f.ModalResult() == kMrNone;
-    form.CancelBtn->UserClick();
-  });
-  EXPECT_EQ(form.ShowModal(), kMrCancel);
-  EXPECT_TRUE(stayed_open);
+  EXPECT_TRUE(SaveKeepsTheTableOpen(form));
   ASSERT_EQ(BoxTexts().size(), 2u);
   EXPECT_NE(BoxTexts()[1].find("n'a pas pu être lu"), std::string::npos) << BoxTexts()[1];
   EXPECT_EQ(boxes_.boxes()[1].flags, platform::kMbYesNo | platform::kMbIconWarning);
