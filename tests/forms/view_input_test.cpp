@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <functional>
 #include <string>
@@ -16,6 +17,8 @@
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
 #include "forms/controls/memo.h"
+#include "forms/controls/string_grid.h"
+#include "forms/support/lenient_number.h"
 #include "view_fixture.h"
 
 namespace crvn::forms {
@@ -213,6 +216,90 @@ TEST_F(Views, TheCompletionListNeverEatsTypedKeys) {
     ASSERT_NE(list, nullptr);
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());
+  }
+}
+
+QPoint cell_centre(QTableWidget* t, int col, int row) { return t->visualRect(t->model()->index(row, col)).center(); }
+
+// A frame of live bits colours a cell first and updates the word its colour
+// query reads afterwards: what the grid shows is the word as it ends up,
+// with no selection colour over it.
+TEST_F(Views, AGridShowsTheStateItsWindowEndsUpWithAndNoSelectionWhereNoneIsDrawn) {
+  auto* grid = form_.add<StringGrid>("IODisplay", 4, 2);
+  grid->SetBounds(8, 8, 200, 60);
+  grid->SetFixedCols(1);
+  GridOptions o = grid->Options();
+  o.draw_focus = false;
+  grid->SetOptions(o);
+  grid->SetCell(0, 1, "Entrées");
+  uint32_t shown = 0;
+  grid->OnGetCellColor = [&](Control&, int c, int r, CellStyle& s) {
+    if (r == 1 && c > 0) s.brush = (shown >> (c - 1) & 1) ? kClRed : kClWhite;
+  };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  for (uint32_t word : {0b101u, 0b010u, 0b000u}) {
+    SCOPED_TRACE(word);
+    for (int c = 1; c < 4; ++c) grid->SetCellColor(c, 1, (word >> (c - 1) & 1) ? kClRed : kClWhite);
+    shown = word;  // after the colours, as the frame does
+    QCoreApplication::processEvents();
+    for (int c = 1; c < 4; ++c) {
+      EXPECT_EQ(t->item(1, c)->background().color(), (word >> (c - 1) & 1) ? QColor(255, 0, 0) : QColor(255, 255, 255));
+    }
+  }
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell_centre(t, 2, 1));
+  EXPECT_EQ(grid->Col(), 2);
+  EXPECT_TRUE(t->selectedItems().isEmpty());
+  EXPECT_EQ(t->textElideMode(), Qt::ElideNone);  // "Entrées" cut at the edge, not "Entr…"
+}
+
+TEST_F(Views, CheckCellsToggleOncePerClickOrSpaceAndNumberCellsTakeOnlyNumbers) {
+  auto* grid = form_.add<StringGrid>("Materials", 4, 3);
+  grid->SetBounds(8, 8, 300, 80);
+  GridOptions o = grid->Options();
+  o.editing = true;
+  grid->SetOptions(o);
+  grid->SetColumnEditor(1, CellEditor::Check);
+  grid->SetColumnEditor(2, CellEditor::Float);
+  grid->SetColumnEditor(3, CellEditor::Number);
+  for (int r = 1; r < 3; ++r) grid->AddCheckBox(1, r, false);
+  int toggles = 0;
+  grid->OnCheckBoxClick = [&](Control&, int, int, bool) { ++toggles; };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  focus(t);
+  QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, cell_centre(t, 1, 1));
+  EXPECT_EQ(toggles, 1);
+  EXPECT_TRUE(grid->CellChecked(1, 1));
+  EXPECT_EQ(t->item(1, 1)->checkState(), Qt::Checked);
+  QTest::keyClick(t, Qt::Key_Space);
+  EXPECT_EQ(toggles, 2);
+  EXPECT_FALSE(grid->CellChecked(1, 1));
+  EXPECT_EQ(t->item(1, 1)->checkState(), Qt::Unchecked);
+
+  const QString sep = QString(QChar::fromLatin1(DecimalSeparator()));
+  struct Case {
+    int col;
+    QString typed, kept;
+  };
+  // A float cell takes digits, a leading '-' and the locale's separator once;
+  // a number cell digits and '-' alone.
+  const Case cases[] = {
+      {2, QStringLiteral("abc"), QString()},
+      {2, QStringLiteral("-3") + sep + QStringLiteral("1") + sep + QStringLiteral("x5"), QStringLiteral("-3") + sep + QStringLiteral("15")},
+      {3, QStringLiteral("12") + sep + QStringLiteral("5"), QStringLiteral("125")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed.toStdString());
+    grid->SetCell(c.col, 2, "");
+    grid->SetCurrent(c.col, 2);
+    t->editItem(t->item(2, c.col));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, c.typed);
+    EXPECT_EQ(editor->text(), c.kept);  // what the editor let in
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editor goes
   }
 }
 

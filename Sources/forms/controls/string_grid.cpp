@@ -444,6 +444,11 @@ uint16_t StringGrid::keydown_default(uint16_t key, uint32_t shift) {
     case kVkNext: SetCurrent(col_, std::min(row_ + page, rows_ - 1)); break;
     case kVkHome: SetCurrent(fixed_cols_, row_); break;
     case kVkEnd: SetCurrent(cols_ - 1, row_); break;
+    case kVkSpace:
+      // Space toggles the current check cell, as a click on it does.
+      if (!HasCheckBox(col_, row_) || !options_.editing) return key;
+      UserToggleCheck(col_, row_);
+      break;
     default: return key;
   }
   return 0;

@@ -2,8 +2,10 @@
 // boxes and hints come from the model.
 #include <QAbstractItemView>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QMetaProperty>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -12,6 +14,7 @@
 #include <functional>
 
 #include "forms/controls/string_grid.h"
+#include "forms/support/lenient_number.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
@@ -24,10 +27,29 @@ namespace {
 // Hands every commit of a cell editor to the view, also one whose text is
 // the cell's own (an item model would drop it as no change): retyping a
 // value is an entry the window acts on.
+// Its editors take what the cell's editor kind takes: a number editor only
+// digits and a leading '-', a float editor one decimal separator of the
+// locale's besides.
 class CommitEveryEdit : public QStyledItemDelegate {
  public:
   using Commit = std::function<void(const QModelIndex&, const QString&)>;
-  CommitEveryEdit(QObject* parent, Commit commit) : QStyledItemDelegate(parent), commit_(std::move(commit)) {}
+  using Kind = std::function<CellEditor(const QModelIndex&)>;
+  CommitEveryEdit(QObject* parent, Commit commit, Kind kind)
+      : QStyledItemDelegate(parent), commit_(std::move(commit)), kind_(std::move(kind)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    const CellEditor kind = kind_(index);
+    if (line != nullptr && (kind == CellEditor::Number || kind == CellEditor::Float)) {
+      QString pattern = QStringLiteral("-?[0-9]*");
+      if (kind == CellEditor::Float) {
+        pattern += QStringLiteral("(") + QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator()))) +
+                   QStringLiteral("[0-9]*)?");
+      }
+      line->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), line));
+    }
+    return editor;
+  }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     const QMetaProperty p = editor->metaObject()->userProperty();
     commit_(index, p.isValid() ? p.read(editor).toString() : QString());
@@ -35,6 +57,7 @@ class CommitEveryEdit : public QStyledItemDelegate {
 
  private:
   Commit commit_;
+  Kind kind_;
 };
 
 class GridView : public ControlView {
@@ -44,9 +67,15 @@ class GridView : public ControlView {
     w->horizontalHeader()->hide();
     w->verticalHeader()->hide();
     w->setSelectionMode(QAbstractItemView::SingleSelection);
-    w->setItemDelegate(new CommitEveryEdit(w, [this](const QModelIndex& i, const QString& text) {
-      committed(i.column(), i.row(), text);
-    }));
+    // An editor still open when the window goes commits after this view
+    // is gone: the commit is dropped then.
+    const QPointer<QObject> alive(this);
+    w->setItemDelegate(new CommitEveryEdit(
+        w,
+        [this, alive](const QModelIndex& i, const QString& text) {
+          if (alive) committed(i.column(), i.row(), text);
+        },
+        [this, alive](const QModelIndex& i) { return alive ? grid_.EditorAt(i.column(), i.row()) : CellEditor::Text; }));
     w->viewport()->installEventFilter(this);
     w->viewport()->setMouseTracking(true);
     QObject::connect(w, &QTableWidget::cellClicked, this, [this](int r, int c) { grid_.UserClickCell(c, r); sync_current(); });
@@ -95,15 +124,41 @@ class GridView : public ControlView {
     w->horizontalHeader()->setSectionResizeMode(grid_.Options().col_sizing ? QHeaderView::Interactive
                                                                           : QHeaderView::Fixed);
     if (grid_.FixedRows() > 0 || grid_.FixedCols() > 0) w->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    for (int r = 0; r < grid_.RowCount(); ++r) {
-      for (int c = 0; c < grid_.ColCount(); ++c) mirror_cell(c, r);
-    }
-    mirror_title_row();
+    // The current cell drawn as selected only where the grid draws it so
+    // (a frame of live bits shows each bit's own colour); texts cut at the
+    // cell's edge, never shortened with an ellipsis.
+    const GridOptions& o = grid_.Options();
+    w->setSelectionMode(o.draw_focus || o.row_select ? QAbstractItemView::SingleSelection
+                                                     : QAbstractItemView::NoSelection);
+    w->setSelectionBehavior(o.row_select ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    w->setTextElideMode(Qt::ElideNone);
+    mirror_cells();
     sync_current();
+    repaint_later();
   }
 
  private:
   QTableWidget* table() const { return static_cast<QTableWidget*>(widget()); }
+
+  void mirror_cells() {
+    for (int r = 0; r < grid_.RowCount(); ++r) {
+      for (int c = 0; c < grid_.ColCount(); ++c) mirror_cell(c, r);
+    }
+    mirror_title_row();
+  }
+
+  // The cells are read again once the program's turn is over, as a grid
+  // paints after it was invalidated: a window that colours a cell and only
+  // then updates what its colour query reads is shown as it ends up.
+  void repaint_later() {
+    if (repaint_queued_) return;
+    repaint_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+      repaint_queued_ = false;
+      const QSignalBlocker block(table());
+      mirror_cells();
+    });
+  }
 
   void mirror_cell(int c, int r) {
     auto* w = table();
@@ -127,7 +182,8 @@ class GridView : public ControlView {
         grid_.EditorAt(c, r) != CellEditor::Check)
       flags |= Qt::ItemIsEditable;
     if (grid_.HasCheckBox(c, r)) {
-      flags |= Qt::ItemIsUserCheckable;
+      // Shown, not user-checkable: a click or Space reaches the model,
+      // which toggles once.
       item->setCheckState(grid_.CellChecked(c, r) ? Qt::Checked : Qt::Unchecked);
     }
     item->setFlags(flags);
@@ -219,6 +275,7 @@ class GridView : public ControlView {
   }
 
   StringGrid& grid_;
+  bool repaint_queued_ = false;
 };
 }  // namespace
 
