@@ -181,6 +181,7 @@ void PrintPairs(const char* title, const char* name, const Pairs& large, const P
                       "", time_goal);
   bench::print_figure("  user processor time, program / curl",
                       bench::spread_of(Ratios(large, [](const Run& r) { return r.user_s; })), "", "<= 1.2");
+  if (little.mine.empty()) return;  // another server: no file of the small size
   std::printf("  program's peak RSS, %llu MiB over %llu MiB: %.3f (flat when close to 1)\n",
               static_cast<unsigned long long>(size >> 20), static_cast<unsigned long long>(small >> 20),
               static_cast<double>(PeakRss(large.mine)) / static_cast<double>(std::max(1L, PeakRss(little.mine))));

@@ -13,7 +13,7 @@ namespace dl::platform {
 namespace {
 
 constexpr long kConnectTimeoutMs = 60000;
-constexpr long kReceiveBufferBytes = 64 * 1024;
+constexpr long kReceiveBufferBytes = 128 * 1024;
 // The longest single wait of the event loop; cancels wake it earlier.
 constexpr int kPollSliceMs = 1000;
 
@@ -263,7 +263,25 @@ bool CurlRequest::read(void* buffer, uint32_t size, uint32_t* read) {
   if (core_->cancelled()) return fail(kInetInvalidHandle);
   if (!sent_) return fail(kInetIncorrectHandleState);
   if (size == 0) return true;
-  if (!drive([this] { return body_size() > 0; }, kInetInvalidHandle)) return false;
+  if (body_size() == 0) {
+    // Nothing held: the body callback copies straight into the caller's
+    // buffer (one copy, as a program writing from curl's own buffer makes),
+    // keeping only what does not fit.
+    direct_ = static_cast<char*>(buffer);
+    direct_room_ = size;
+    direct_filled_ = 0;
+    const bool driven = drive([this] { return direct_filled_ > 0 || body_size() > 0; }, kInetInvalidHandle);
+    const size_t filled = direct_filled_;
+    direct_ = nullptr;
+    direct_room_ = direct_filled_ = 0;
+    if (filled > 0) {
+      *read = static_cast<uint32_t>(filled);
+      return true;
+    }
+    if (!driven) return false;
+  }
+  // Held bytes are served without a turn of the event loop; the transfer
+  // goes on once they are read.
   size_t available = body_size();
   if (available > 0) {
     size_t n = std::min<size_t>(available, size);
@@ -354,6 +372,17 @@ size_t CurlRequest::header_line(const char* data, size_t length) {
 size_t CurlRequest::body_data(const char* data, size_t length) {
   last_activity_ = Clock::now();
   if (!redirect_to_.empty()) return length;  // the body of a redirect is not wanted
+  if (direct_ != nullptr && direct_filled_ < direct_room_) {
+    const size_t n = std::min(length, direct_room_ - direct_filled_);
+    std::memcpy(direct_ + direct_filled_, data, n);
+    direct_filled_ += n;
+    data += n;
+    length -= n;
+    if (length == 0) return n;
+    // The rest goes to the held buffer, which is empty while reads go direct.
+    body_.insert(body_.end(), data, data + length);
+    return n + length;
+  }
   if (body_size() > 0 && body_size() + length > kBodyBufferLimit) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;

@@ -83,6 +83,11 @@ class CurlRequest final : public HttpTransportRequest {
   std::string redirect_to_;
   std::vector<char> body_;
   size_t body_head_ = 0;
+  // While a read waits with nothing held: the caller's buffer, filled by
+  // the body callback directly.
+  char* direct_ = nullptr;
+  size_t direct_room_ = 0;
+  size_t direct_filled_ = 0;
   bool paused_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;

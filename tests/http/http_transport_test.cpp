@@ -287,6 +287,29 @@ TEST_F(TransportTest, ASlowReaderPausesTheTransferAndLosesNothing) {
   EXPECT_TRUE(body == pattern_payload(size));
 }
 
+TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
+  HttpTestServer server;
+  const uint64_t size = 512 * 1024 + 3;
+  server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size)));
+  // Smaller than a delivery (the rest is held), odd, and larger than one.
+  for (uint32_t read_size : {1000u, 4093u, 200000u}) {
+    SCOPED_TRACE(read_size);
+    Open o = open(server, "/file");
+    ASSERT_TRUE(o.request->send());
+    std::string body;
+    std::vector<char> buffer(read_size);
+    for (;;) {
+      uint32_t n = 0;
+      ASSERT_TRUE(o.request->read(buffer.data(), read_size, &n));
+      ASSERT_LE(n, read_size);
+      if (n == 0) break;
+      body.append(buffer.data(), n);
+    }
+    EXPECT_EQ(size, body.size());
+    EXPECT_TRUE(body == pattern_payload(size));
+  }
+}
+
 class ScriptedPrompt : public ProxyCredentialPrompt {
  public:
   enum class Mode { kGive, kDecline, kWaitForCancel };
