@@ -156,7 +156,9 @@ bool StopWindows() {
 }
 
 void QuietWindowsForExit() {
-  ui_thread().quiet_for_exit(ShutdownBudget::kPolls, int(ShutdownBudget::kPollMs));
+  // The UI thread parks once the work it runs (a big window's first paint
+  // on a loaded machine) returns: it gets the same wait as at unload.
+  ui_thread().quiet_for_exit(ShutdownBudget::kPolls * 8, int(ShutdownBudget::kPollMs));
   // A late message box goes to stderr.
   if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
 }

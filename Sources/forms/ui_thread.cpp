@@ -294,11 +294,16 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
       stopped_ = true;
       return false;
     }
-    loop_->quit();  // the host's loop serves nothing of ours any more
+    UiLoop* loop = loop_;
     loop_ = nullptr;
     host_loop_ = false;
     have_ui_ = false;
     probed_ = false;
+    // The host's loop serves nothing of ours any more. Its quit waits until
+    // the host's GUI thread is back out of our code, which may need this
+    // lock on its way.
+    lock.unlock();
+    loop->quit();
     return true;
   }
   if (manual_ || !have_ui_ || here || !thread_.joinable()) {

@@ -103,10 +103,13 @@ ViewHost* open_module() {
 }
 
 // Before a thread of our own starts: a host's Qt application takes the UI.
-// Inside the load entry nothing starts yet when the host runs Qt.
+// Inside the load entry nothing starts yet when views may be used: a host
+// linked with the library makes its application only after the load, and
+// which thread serves the windows is decided by the first call from outside.
 bool probe_host_loop() {
-  if (!host_runs_qt() || !views_possible()) return false;
+  if (!views_possible()) return false;
   if (in_load_entry()) return true;
+  if (!host_runs_qt()) return false;
   std::lock_guard<std::mutex> lock(g_load_mu);
   if (g_tried) return false;
   g_tried = true;

@@ -15,6 +15,8 @@
 namespace crvn::forms::qt {
 
 FormView::FormView(Form& form) : QWidget(nullptr), form_(form) {
+  // The host's application ends with its own last window, not with ours.
+  setAttribute(Qt::WA_QuitOnClose, false);
   form_.set_view_data(this);
   form_.set_observer(this);
   mirror_form(Change::Style);
@@ -138,9 +140,20 @@ void FormView::control_destroyed(Control& control) {
 }
 
 void FormView::closeEvent(QCloseEvent* event) {
-  // The model decides: a closed single instance hides, a modal dialog ends.
-  event->ignore();
+  // The close box: the model decides (a closed single instance hides, a
+  // modal dialog ends, OnCloseQuery may refuse), and the model's Hide hides
+  // the window.
+  if (event->spontaneous()) {
+    event->ignore();
+    form_.UserClose();
+    return;
+  }
+  // A close from the application (the host's quit or closeAllWindows):
+  // handled as the window's own close, and never refused, so the library's
+  // windows do not keep the host's application alive.
   form_.UserClose();
+  if (!form_.Modal() && form_.Visible()) form_.Hide();
+  event->accept();
 }
 
 void FormView::release_lost() {

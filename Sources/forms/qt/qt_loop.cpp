@@ -21,26 +21,35 @@ char* g_argv[] = {g_arg0, nullptr};
 }  // namespace
 
 QtUiLoop* QtUiLoop::open() {
-  if (QCoreApplication::instance() != nullptr) {
+  if (QCoreApplication* host = QCoreApplication::instance()) {
     // The host runs Qt: its GUI thread serves the windows. The loop goes
-    // with the host's application.
-    auto* loop = new QtUiLoop(nullptr);
-    QThread* gui = QCoreApplication::instance()->thread();
-    if (QThread::currentThread() != gui) loop->moveToThread(gui);
-    loop->setParent(QCoreApplication::instance());
-    std::thread::id id;
-    if (QThread::currentThread() == gui) {
-      id = std::this_thread::get_id();
-    } else {
-      auto promise = std::make_shared<std::promise<std::thread::id>>();
-      std::future<std::thread::id> f = promise->get_future();
-      QMetaObject::invokeMethod(loop, [promise] { promise->set_value(std::this_thread::get_id()); },
-                                Qt::QueuedConnection);
-      if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return nullptr;
-      id = f.get();
+    // with the host's application and is made on its thread (Qt objects
+    // are made and parented on the thread they live in).
+    if (QThread::currentThread() == host->thread()) {
+      auto* loop = new QtUiLoop(nullptr);
+      loop->setParent(host);
+      context().attach_host_loop(loop, std::this_thread::get_id());
+      return loop;
     }
-    context().attach_host_loop(loop, id);
-    return loop;
+    struct Made {
+      QtUiLoop* loop;
+      std::thread::id id;
+    };
+    auto promise = std::make_shared<std::promise<Made>>();
+    std::future<Made> f = promise->get_future();
+    QMetaObject::invokeMethod(
+        host,
+        [promise, host] {
+          auto* loop = new QtUiLoop(nullptr);
+          loop->setParent(host);
+          promise->set_value(Made{loop, std::this_thread::get_id()});
+        },
+        Qt::QueuedConnection);
+    // A host whose GUI thread does not run its loop gets no windows.
+    if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return nullptr;
+    const Made made = f.get();
+    context().attach_host_loop(made.loop, made.id);
+    return made.loop;
   }
   // QApplication sets the C locale from the environment: the host's is
   // put back at once (its printf and strtod must keep their decimal point).
@@ -73,10 +82,20 @@ void QtUiLoop::wake() {
 }
 
 void QtUiLoop::serve() {
-  if (detached_.load()) return;  // the library is gone: nothing of it is called
+  {
+    std::lock_guard<std::mutex> lock(in_library_mu_);
+    if (detached_.load()) return;  // the library is gone: nothing of it is called
+    ++in_library_;
+  }
   woken_.store(false);
   context().run_pending();
   const int64_t due = context().next_due_in_ms();
+  {
+    std::lock_guard<std::mutex> lock(in_library_mu_);
+    --in_library_;
+  }
+  out_of_library_.notify_all();
+  if (detached_.load()) return;
   if (due < 0) {
     timer_->stop();
   } else {
@@ -92,10 +111,21 @@ void QtUiLoop::run() {
 void QtUiLoop::quit() {
   if (own_ != nullptr) {
     own_->quit();
-  } else {
-    detached_.store(true);
-    timer_->stop();
+    return;
   }
+  std::unique_lock<std::mutex> lock(in_library_mu_);
+  detached_.store(true);
+  if (QThread::currentThread() == thread()) {
+    timer_->stop();
+    return;
+  }
+  // The host's GUI thread may still be returning from the library's work
+  // (the unload's last step, a modal loop it ended): wait until it is back
+  // here, within the UI thread's own unload budget.
+  out_of_library_.wait_for(lock, std::chrono::seconds(2), [this] { return in_library_ == 0; });
+  // The timer belongs to the GUI thread: stopped there (it finds nothing
+  // to serve meanwhile).
+  QMetaObject::invokeMethod(this, [this] { timer_->stop(); }, Qt::QueuedConnection);
 }
 
 void QtUiLoop::finish() {

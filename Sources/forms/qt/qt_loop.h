@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "forms/ui_thread.h"
 
@@ -20,7 +22,9 @@ class QtUiLoop : public QObject, public UiLoop {
 
   void wake() override;
   void run() override;
-  // Own application: ends its loop. The host's: serves nothing from now on.
+  // Own application: ends its loop. The host's: serves nothing from now on,
+  // and returns once the host's GUI thread is out of the library's code
+  // (it may be unmapped next).
   void quit() override;
   void finish() override;
   void before_exit() override;
@@ -33,6 +37,11 @@ class QtUiLoop : public QObject, public UiLoop {
   QTimer* timer_;  // a child, so it moves with the loop
   std::atomic<bool> woken_{false};
   std::atomic<bool> detached_{false};  // a host's loop after the unload
+  // How deep the loop's thread is in the library's code (its work, and
+  // loops nested in it).
+  std::mutex in_library_mu_;
+  std::condition_variable out_of_library_;
+  int in_library_ = 0;
 };
 
 }  // namespace crvn::forms::qt

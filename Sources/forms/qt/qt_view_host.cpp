@@ -114,6 +114,7 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
   }
   const WindowTexts texts;
   QMessageBox box;
+  box.setAttribute(Qt::WA_QuitOnClose, false);
   box.setWindowTitle(qtext(caption));
   box.setText(qtext(text_));
   switch (flags & 0xF0u) {
