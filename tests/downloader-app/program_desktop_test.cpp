@@ -17,7 +17,7 @@
 
 namespace {
 
-const char kFile[] = "/CorvaneSetup.exe";
+using dltest::kFile;
 
 class ProgramDesktopTest : public ::testing::Test {
  protected:
@@ -32,18 +32,13 @@ class ProgramDesktopTest : public ::testing::Test {
     if (!desktop_->unavailable().empty()) GTEST_SKIP() << desktop_->unavailable();
     home_ = std::make_unique<dltest::TestHome>();
     home_->unset_proxies();
-    home_->set("QT_QPA_PLATFORM", std::string("xcb"));
     home_->set("DISPLAY", desktop_->display());
     // Under the leak checker: the session bus library that Qt's X platform
     // loads keeps a buffer for the life of the process.
     const std::string suppressions = home_->home() + "/leaks.supp";
     dltest::TestHome::write_file(suppressions, "leak:libdbus-1.so\n");
     home_->set("LSAN_OPTIONS", "suppressions=" + suppressions);
-    home_->set(downloader::kUrlOverrideVariable, server_.url(kFile));
-    home_->set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server_.port()));
-    target_ = home_->home() + "/Desktop/CorvaneSetup.exe";
-    dltest::TestHome::write_file(target_, "");
-    downloader::WriteDownloadLocation("Downloader", target_);
+    target_ = dltest::PrepareRun(*home_, server_, "xcb");
   }
 
   void TearDown() override {

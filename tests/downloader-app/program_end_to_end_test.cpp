@@ -30,7 +30,7 @@ pid_t Start(const std::string& program, bool from_autostart) {
 }
 
 size_t DownloadRequests(http_test::HttpTestServer& server) {
-  return dltest::RequestsFor(server, "/CorvaneSetup.exe");
+  return dltest::RequestsFor(server, dltest::kFile);
 }
 
 TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
@@ -41,15 +41,9 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   http_test::HttpTestServer server;
   const uint64_t size = 3u << 20;
   // Throttled so that the transfer spans several of the dialog's polls.
-  server.set_scenario("/CorvaneSetup.exe", "size=" + std::to_string(size) + " throttle=1500000");
-  home.set("QT_QPA_PLATFORM", std::string("offscreen"));
-  home.set(downloader::kUrlOverrideVariable, server.url("/CorvaneSetup.exe"));
-  home.set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server.port()));
-
+  server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " throttle=1500000");
   // A stored target that still opens: the program uses it without asking.
-  const std::string target = home.home() + "/Desktop/CorvaneSetup.exe";
-  dltest::TestHome::write_file(target, "");
-  downloader::WriteDownloadLocation("Downloader", target);
+  const std::string target = dltest::PrepareRun(home, server, "offscreen");
 
   pid_t pid = Start(program, false);
   ASSERT_GT(pid, 0);
@@ -116,13 +110,8 @@ TEST(ProgramEndToEnd, InterruptAndHangUpEndTheRunAsTheSessionEndDoes) {
     dltest::TestHome home;
     http_test::HttpTestServer server;
     const uint64_t size = 64u << 20;
-    server.set_scenario("/CorvaneSetup.exe", "size=" + std::to_string(size) + " throttle=4000000");
-    home.set("QT_QPA_PLATFORM", std::string("offscreen"));
-    home.set(downloader::kUrlOverrideVariable, server.url("/CorvaneSetup.exe"));
-    home.set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server.port()));
-    const std::string target = home.home() + "/Desktop/CorvaneSetup.exe";
-    dltest::TestHome::write_file(target, "");
-    downloader::WriteDownloadLocation("Downloader", target);
+    server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " throttle=4000000");
+    const std::string target = dltest::PrepareRun(home, server, "offscreen");
 
     const pid_t pid = Start(program, false);
     ASSERT_GT(pid, 0);

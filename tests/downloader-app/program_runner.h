@@ -16,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/build_target.h"
+#include "app/download_record.h"
+#include "downloader_test_home.h"
 #include "http_test_server.h"
 
 extern char** environ;
@@ -44,6 +47,20 @@ inline std::string PercentDecoded(const std::string& text) {
     }
   }
   return out;
+}
+
+// Points a run of the program at the server's kFile: the Qt platform, the
+// download URL and report host, and a stored target that still opens, so
+// the program uses it without asking. The target's path.
+constexpr char kFile[] = "/CorvaneSetup.exe";
+inline std::string PrepareRun(TestHome& home, const http_test::HttpTestServer& server, const std::string& platform) {
+  home.set("QT_QPA_PLATFORM", platform);
+  home.set(downloader::kUrlOverrideVariable, server.url(kFile));
+  home.set(downloader::kReportHostOverrideVariable, "127.0.0.1:" + std::to_string(server.port()));
+  const std::string target = home.home() + "/Desktop/CorvaneSetup.exe";
+  TestHome::write_file(target, "");
+  downloader::WriteDownloadLocation("Downloader", target);
+  return target;
 }
 
 // Starts the program with these arguments after its path; -1 on failure.

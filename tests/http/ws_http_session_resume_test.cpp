@@ -29,6 +29,14 @@ class ResumeTest : public SessionTest {
   std::string url() const { return server_.url("/file.bin"); }
   std::string payload() const { return pattern_payload(kSize); }
   void hold(uint64_t bytes) { write_file(target(), pattern_payload(bytes)); }
+  // A first attempt of session whose connection drops: the bytes it holds
+  // (the validator "v1" and the whole length announced with them).
+  uint64_t HoldPartOfTheFile(WsHttpSession& session) {
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
+    EXPECT_EQ(WsErrorConnection, submit(session, url()));
+    return progress_of(session).bytesReceived;
+  }
 
   HttpTestServer server_;
   WsHttpSession session_;
@@ -211,10 +219,7 @@ TEST_F(ResumeTest, RangeNotSatisfiableCompletesOnlyTheLengthItsVersionAnnounced)
     SCOPED_TRACE(etag);
     std::filesystem::remove(target());
     WsHttpSession session;
-    session.SetStreamToFile(true, target());
-    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
-    ASSERT_EQ(WsErrorConnection, submit(session, url()));
-    const uint64_t held = progress_of(session).bytesReceived;
+    const uint64_t held = HoldPartOfTheFile(session);
     ASSERT_GT(held, 0u);
     server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=" + etag +
                                                       " range416=" + std::to_string(held)));
@@ -237,10 +242,7 @@ TEST_F(ResumeTest, PartialContentLongerThanItsRangeKeepsTheHeldBytesOnly) {
     SCOPED_TRACE(framing);
     std::filesystem::remove(target());
     WsHttpSession session;
-    session.SetStreamToFile(true, target());
-    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\" drop=100000"));
-    ASSERT_EQ(WsErrorConnection, submit(session, url()));
-    const uint64_t held = progress_of(session).bytesReceived;
+    const uint64_t held = HoldPartOfTheFile(session);
     ASSERT_GT(held, 0u);
 
     server_.set_scenario("/file.bin",
