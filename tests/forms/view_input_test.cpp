@@ -219,6 +219,51 @@ TEST_F(Views, TheCompletionListNeverEatsTypedKeys) {
   }
 }
 
+// Escape presses the cancel button, Return the default one, from an edit as
+// from anywhere; a focused button takes Return itself.
+TEST_F(Views, ReturnAndEscapePressTheDefaultAndCancelButtons) {
+  auto* edit = form_.add<NumberEdit>("HPercage");
+  edit->SetBounds(10, 10, 60, 21);
+  auto* ok = form_.add<Button>("m_OkButton", "OK");
+  ok->SetBounds(10, 40, 75, 25);
+  ok->SetDefault(true);
+  ok->SetModalResult(kMrOk);
+  auto* cancel = form_.add<Button>("m_CancelButton", "Annuler");
+  cancel->SetBounds(90, 40, 75, 25);
+  cancel->SetCancel(true);
+  cancel->SetModalResult(kMrCancel);
+  auto* other = form_.add<Button>("ButtonEditMatiere", "Edition");
+  other->SetBounds(170, 40, 75, 25);
+  std::vector<std::string> heard;
+  for (Button* b : {ok, cancel, other}) b->OnClick = [&heard](Control& c) { heard.push_back(c.name()); };
+  int commits = 0;
+  edit->OnValueValidate = [&](Control&, std::string&, bool&) { ++commits; };
+  struct Case {
+    Control* focus;
+    Qt::Key key;
+    std::vector<std::string> expected;
+    int commits;
+  };
+  const Case cases[] = {
+      {edit, Qt::Key_Return, {"m_OkButton"}, 1},
+      {edit, Qt::Key_Escape, {"m_CancelButton"}, 0},
+      {other, Qt::Key_Return, {"ButtonEditMatiere"}, 0},
+      {other, Qt::Key_Escape, {"m_CancelButton"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus->name() + (c.key == Qt::Key_Return ? " Return" : " Escape"));
+    QWidget* w = widget_of<QWidget>(c.focus);
+    ASSERT_NE(w, nullptr);
+    focus(w);
+    heard.clear();
+    commits = 0;
+    QTest::keyClick(w, c.key);
+    EXPECT_EQ(heard, c.expected);
+    EXPECT_EQ(commits, c.commits);  // Return validates the edit once
+  }
+  EXPECT_EQ(form_.ModalResult(), kMrCancel);
+}
+
 QPoint cell_centre(QTableWidget* t, int col, int row) { return t->visualRect(t->model()->index(row, col)).center(); }
 
 // A frame of live bits colours a cell first and updates the word its colour

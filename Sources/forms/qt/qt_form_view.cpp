@@ -3,11 +3,14 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include "forms/controls/basic_controls.h"
 #include "forms/controls/menu.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_module.h"
@@ -185,6 +188,42 @@ void FormView::hideEvent(QHideEvent* event) {
     active_ = false;
     form_.UserDeactivate();
   }
+}
+
+namespace {
+
+// The first shown, enabled button of the form marked default (or cancel).
+Button* marked_button(Control& c, bool cancel) {
+  for (auto& child : c.children()) {
+    if (!child->Visible() || !child->Enabled()) continue;
+    if (child->kind() == ControlKind::Button) {
+      auto* b = static_cast<Button*>(child.get());
+      if (cancel ? b->Cancel() : b->Default()) return b;
+    }
+    if (Button* b = marked_button(*child, cancel)) return b;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void FormView::keyPressEvent(QKeyEvent* event) {
+  const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
+  const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                     (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+  if (escape || enter) {
+    // A focused button takes Return itself (it is the one pressed); an
+    // edit has reported its Return (editingFinished) before it let it by.
+    if (auto* button = qobject_cast<QPushButton*>(focusWidget()); enter && button != nullptr) {
+      button->click();
+      return;
+    }
+    if (Button* b = marked_button(form_, escape)) {
+      b->UserClick();
+      return;
+    }
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void FormView::resizeEvent(QResizeEvent* event) {

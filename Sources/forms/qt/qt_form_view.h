@@ -40,6 +40,9 @@ class FormView : public QWidget, public ControlObserver {
   // release, and the form hears OnActivate/OnDeactivate.
   void changeEvent(QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // Return and Escape that no control took press the default and the
+  // cancel button.
+  void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
