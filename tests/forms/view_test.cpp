@@ -34,6 +34,7 @@
 #include "forms/controls/page_control.h"
 #include "forms/controls/ranges.h"
 #include "forms/controls/string_grid.h"
+#include "forms/qt/qt_module.h"
 #include "view_fixture.h"
 
 namespace crvn::forms {
@@ -50,6 +51,19 @@ TEST_F(Views, TheModuleUsesTheHostsApplication) {
   EXPECT_EQ(view->size(), QSize(400, 300));
   view->close();  // the close box: the model hides the form
   EXPECT_FALSE(form_.Visible());
+}
+
+TEST(ViewTexts, ValidUtf8IsShownAsItIsAndOtherBytesAsLatin1) {
+  const struct {
+    std::string bytes;
+    QString shown;
+  } cases[] = {
+      {"Entr\xC3\xA9" "es", QStringLiteral("Entrées")},
+      {"bad \xEF\xBF\xBD char", QStringLiteral("bad \uFFFD char")},  // a replacement character stays one
+      {"Entr\xE9" "es", QStringLiteral("Entrées")},                      // 8-bit text
+      {"", QString()},
+  };
+  for (const auto& c : cases) EXPECT_EQ(qt::qtext(c.bytes), c.shown) << c.bytes;
 }
 
 TEST_F(Views, LabelsAndButtons) {

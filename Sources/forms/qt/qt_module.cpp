@@ -4,6 +4,7 @@
 #include "forms/qt/qt_module.h"
 
 #include <QApplication>
+#include <QStringDecoder>
 
 #include "forms/qt/qt_loop.h"
 #include "forms/qt/qt_view_host.h"
@@ -31,8 +32,10 @@ const ViewModuleContext& context() { return g_context; }
 QString screenshot_dir() { return g_context.screenshot_dir != nullptr ? QString::fromUtf8(g_context.screenshot_dir) : QString(); }
 
 QString qtext(const std::string& s) {
-  const QString u = QString::fromUtf8(s.data(), int(s.size()));
-  if (!u.contains(QChar::ReplacementCharacter)) return u;
+  // Valid UTF-8 as it is (a U+FFFD it holds included); 8-bit text otherwise.
+  QStringDecoder utf8_decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString u = utf8_decoder.decode(QByteArrayView(s.data(), qsizetype(s.size())));
+  if (!utf8_decoder.hasError()) return u;
   return QString::fromLatin1(s.data(), int(s.size()));
 }
 
