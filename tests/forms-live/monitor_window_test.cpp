@@ -114,22 +114,25 @@ TEST_F(MonitorWindow, TraceLinesFillTheMemoInBatchesUpToItsLimit) {
   EXPECT_NE(mon.MemoStatus->Lines()[0].find("GetInput N°3 = 1"), std::string::npos);
   EXPECT_EQ(mon.MemoStatus->Lines()[1], "SetStatus text");
 
-  // Within a tick of that drain a new line waits for the tick's end.
+  // Within the tick (100 ms) of that drain a new line waits for its end.
   trace::line("line %d", 0);
   ui_.run_pending();
   EXPECT_EQ(mon.MemoStatus->Lines().size(), 2u);
-  ui_.clock().advance_ms(50);
+  ui_.clock().advance_ms(60);
+  ui_.run_pending();
+  EXPECT_EQ(mon.MemoStatus->Lines().size(), 2u);
+  ui_.clock().advance_ms(40);
   ui_.run_pending();
   EXPECT_EQ(mon.MemoStatus->Lines().size(), 3u);
 
   for (size_t i = 1; i < kMemoLineLimit + 10; ++i) {
     trace::line("line %zu", i);
     if (i % 700 == 0) {
-      ui_.clock().advance_ms(50);
+      ui_.clock().advance_ms(100);
       ui_.run_pending();
     }
   }
-  ui_.clock().advance_ms(50);
+  ui_.clock().advance_ms(100);
   ui_.run_pending();
   const std::vector<std::string>& lines = mon.MemoStatus->Lines();
   ASSERT_EQ(lines.size(), kMemoLineLimit);
@@ -160,7 +163,7 @@ TEST_F(MonitorWindow, EveryControlChangeRunsOnTheUiThread) {
   // Until the poller's values are on screen (they win over the host's).
   while (!(mon->IN[0]->Checked() && mon->IN[2]->Checked())) {
     ASSERT_TRUE(ui_thread().wait_for_work(5000));
-    ui_.clock().advance_ms(50);  // a drain held for the rest of a tick runs
+    ui_.clock().advance_ms(100);  // a drain held for the rest of a tick runs
     ui_.run_pending();
   }
   // The unload's polls run on the fake clock: give them no limit, so the

@@ -21,8 +21,9 @@ constexpr int kFirstBoxTop = 14;
 constexpr int kOutputColumnWidth = 49;
 constexpr int kInputColumnWidth = 57;
 // What other threads hand the window reaches it at most once a tick, so a
-// storm of trace lines is shown as one batch per tick.
-constexpr int kDrainTickMs = 50;
+// storm of trace lines is shown as one batch per tick; the tick is the
+// poller's period, so nothing the window shows waits longer than a pass.
+constexpr int kDrainTickMs = 100;
 constexpr int64_t kDrainTickNs = int64_t{kDrainTickMs} * 1000000;
 
 bool Bit(uint32_t word, int bit) { return ((word >> bit) & 1u) != 0; }
