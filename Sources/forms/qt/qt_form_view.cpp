@@ -139,7 +139,16 @@ void FormView::control_changed(Control& control, Change what) {
 
 void FormView::control_destroyed(Control& control) {
   if (&control == &form_) return;
-  views_.erase(&control);
+  auto it = views_.find(&control);
+  if (it == views_.end()) return;
+  // The widget goes with its control: left in the window it would paint
+  // (a picture at unload) from a control that is gone. Later, as this may
+  // run in one of the widget's own handlers.
+  if (QWidget* w = it->second->widget()) {
+    w->hide();
+    w->deleteLater();
+  }
+  views_.erase(it);
 }
 
 void FormView::closeEvent(QCloseEvent* event) {
