@@ -35,6 +35,7 @@ std::atomic<bool> g_disabled{false};
 std::mutex g_load_mu;
 bool g_tried = false;
 std::string g_screenshot_dir;
+bool g_opening_in_load = false;  // open_module() within the load entry
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -97,6 +98,7 @@ ViewHost* open_module() {
   context.set_file_dialog_answerer = &SetFileDialogAnswerer;
   context.screenshot_dir = g_screenshot_dir.c_str();
   context.refresh_exit_handler = &platform::refresh_exit_handler;
+  context.no_wait = g_opening_in_load;
   ViewHost* host = open(&context);
   if (host != nullptr) set_view_host(host);
   return host;
@@ -108,7 +110,21 @@ ViewHost* open_module() {
 // which thread serves the windows is decided by the first call from outside.
 bool probe_host_loop() {
   if (!views_possible()) return false;
-  if (in_load_entry()) return true;
+  if (in_load_entry()) {
+    // A host that runs Qt and loads the library from its GUI thread gets
+    // the windows of the load (the start-up monitor) at once: its loop is
+    // attached without waiting for anything. Otherwise the first call from
+    // outside decides.
+    if (!host_runs_qt()) return true;
+    std::lock_guard<std::mutex> lock(g_load_mu);
+    if (g_tried) return true;
+    g_opening_in_load = true;
+    const bool opened = open_module() != nullptr;
+    g_opening_in_load = false;
+    if (!opened) return true;
+    g_tried = true;
+    return false;
+  }
   if (!host_runs_qt()) return false;
   std::lock_guard<std::mutex> lock(g_load_mu);
   if (g_tried) return false;

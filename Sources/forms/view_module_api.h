@@ -38,6 +38,9 @@ struct ViewModuleContext {
   // The library's own UI thread, when idle: the library's exit handler
   // moves in front of the destructors registered by then.
   void (*refresh_exit_handler)();
+  // Within the library's load: opening may not wait for another thread (a
+  // host's GUI thread other than the caller's gives null at once).
+  bool no_wait;
 };
 
 }  // namespace crvn::forms

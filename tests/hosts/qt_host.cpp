@@ -11,12 +11,16 @@
 //   close-all      closeAllWindows() closes the library's windows too
 //   unload-worker  a worker thread opens windows and unloads the library
 //                  while the GUI thread runs exec()
+//   monitor        the debug settings ask for the second status monitor:
+//                  it shows at start-up, before any call ("before" only)
 //
 // Every case then returns from main without dlclose (unless it unloaded)
 // and checks that the host's C locale is untouched.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <clocale>
@@ -51,6 +55,28 @@ void open_windows() {
   fn<void (*)(int32_t, int32_t, int32_t, const char*)>("_CRVN_ParametersDlg")(1, 1, 1, "");
 }
 
+bool window_shown(const QString& title) {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->windowTitle() == title && w->isVisible()) return true;
+  }
+  return false;
+}
+
+// The debug settings beside this program (the runner gave it a folder of
+// its own).
+void ask_for_monitor() {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  CHECK(n > 0);
+  exe[n] = 0;
+  std::string path(exe);
+  path = path.substr(0, path.rfind('/')) + "/CRVN2Debug.ini";
+  FILE* f = std::fopen(path.c_str(), "w");
+  CHECK(f != nullptr);
+  std::fputs("[Debug]\r\nMonitor=2\r\nMonitorPeriode=50\r\n", f);
+  std::fclose(f);
+}
+
 int visible_library_windows(const QWidget* own) {
   int n = 0;
   for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -69,13 +95,15 @@ int main(int argc, char** argv) {
   const bool after = std::strcmp(argv[1], "after") == 0;
   const std::string mode = argv[2];
   const std::string locale_before = std::setlocale(LC_ALL, nullptr);
+  if (mode == "monitor") ask_for_monitor();
   if (after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
   QApplication app(argc, argv);
   // What QApplication did to the locale is the host's own business.
   const std::string host_locale = std::setlocale(LC_ALL, nullptr);
   if (!after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
   CHECK(g_lib != nullptr);
-  CHECK(fn<int32_t (*)(int32_t)>("_CRVN_Connect")(0) == 1);
+  // The monitor's case makes no call: the load alone must show it.
+  if (mode != "monitor") CHECK(fn<int32_t (*)(int32_t)>("_CRVN_Connect")(0) == 1);
 
   QWidget own;
   own.setWindowTitle(QStringLiteral("host"));
@@ -85,7 +113,15 @@ int main(int argc, char** argv) {
   QTimer::singleShot(30000, [] { fail("the application did not end"); });
 
   std::thread worker;
-  if (mode == "unload-worker") {
+  if (mode == "monitor") {
+    // Shown by the load itself: the host's loop only has to run.
+    QElapsedTimer t;
+    t.start();
+    while (!window_shown(QStringLiteral("StatusMonitor2")) && t.elapsed() < 20000)
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    CHECK(window_shown(QStringLiteral("StatusMonitor2")));
+    QTimer::singleShot(0, [] { QApplication::quit(); });
+  } else if (mode == "unload-worker") {
     worker = std::thread([&app] {
       open_windows();
       CHECK(dlclose(g_lib) == 0);

@@ -31,6 +31,7 @@ QtUiLoop* QtUiLoop::open() {
       context().attach_host_loop(loop, std::this_thread::get_id());
       return loop;
     }
+    if (context().no_wait) return nullptr;
     struct Made {
       QtUiLoop* loop;
       std::thread::id id;
