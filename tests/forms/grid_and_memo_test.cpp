@@ -58,6 +58,24 @@ TEST(StringGrid, MouseToCellAndRowsInViewFollowTheScrolling) {
   EXPECT_EQ(g.grid->TopRow(), 2);  // the current row scrolls into view
 }
 
+// A grid made with no fixed row or column starts at its first cell, in
+// view and current (a status grid shows its first row).
+TEST(StringGrid, OtherFixedCountsStartAtTheFirstScrollingCell) {
+  const struct {
+    int fixed_cols, fixed_rows;
+  } cases[] = {{0, 0}, {1, 0}, {0, 2}, {2, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.fixed_cols << "x" << c.fixed_rows);
+    StringGrid g("GrilleStatus", 4, 32);
+    g.SetFixedCols(c.fixed_cols);
+    g.SetFixedRows(c.fixed_rows);
+    EXPECT_EQ(g.TopRow(), c.fixed_rows);
+    EXPECT_EQ(g.Row(), c.fixed_rows);
+    EXPECT_EQ(g.LeftCol(), c.fixed_cols);
+    EXPECT_EQ(g.Col(), c.fixed_cols);
+  }
+}
+
 TEST(StringGrid, TheRowChangeCanBeRefusedInCodeAsByTheUser) {
   GridFixture g;
   std::vector<std::string> asked;

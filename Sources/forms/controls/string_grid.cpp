@@ -45,13 +45,21 @@ void StringGrid::resize(int cols, int rows) {
 void StringGrid::SetColCount(int n) { if (n != cols_) resize(n, rows_); }
 void StringGrid::SetRowCount(int n) { if (n != rows_) resize(cols_, n); }
 
+// Another count of fixed columns or rows starts the grid again at its first
+// scrolling cell: in view from the top left, and the current cell.
 void StringGrid::SetFixedCols(int n) {
-  fixed_cols_ = clamp(n, 0, std::max(cols_ - 1, 0));
+  n = clamp(n, 0, std::max(cols_ - 1, 0));
+  if (n == fixed_cols_) return;
+  fixed_cols_ = n;
+  left_col_ = col_ = n;
   resize(cols_, rows_);
 }
 
 void StringGrid::SetFixedRows(int n) {
-  fixed_rows_ = clamp(n, 0, std::max(rows_ - 1, 0));
+  n = clamp(n, 0, std::max(rows_ - 1, 0));
+  if (n == fixed_rows_) return;
+  fixed_rows_ = n;
+  top_row_ = row_ = n;
   resize(cols_, rows_);
 }
 

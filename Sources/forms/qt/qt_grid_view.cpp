@@ -124,12 +124,13 @@ class GridView : public ControlView {
     w->horizontalHeader()->setSectionResizeMode(grid_.Options().col_sizing ? QHeaderView::Interactive
                                                                           : QHeaderView::Fixed);
     if (grid_.FixedRows() > 0 || grid_.FixedCols() > 0) w->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    // The current cell drawn as selected only where the grid draws it so
-    // (a frame of live bits shows each bit's own colour); texts cut at the
-    // cell's edge, never shortened with an ellipsis.
+    // The current cell alone is framed, never filled with the selection
+    // colour (a grid of live bits shows each bit's own colour); a selected
+    // row or range is filled. Texts are cut at the cell's edge, never
+    // shortened with an ellipsis.
     const GridOptions& o = grid_.Options();
-    w->setSelectionMode(o.draw_focus || o.row_select ? QAbstractItemView::SingleSelection
-                                                     : QAbstractItemView::NoSelection);
+    w->setSelectionMode(o.row_select || o.range_select ? QAbstractItemView::SingleSelection
+                                                       : QAbstractItemView::NoSelection);
     w->setSelectionBehavior(o.row_select ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     w->setTextElideMode(Qt::ElideNone);
     mirror_cells();
