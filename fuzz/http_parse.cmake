@@ -6,4 +6,5 @@
 crvn2_add_fuzz(http_parse_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_parse_fuzz.cpp
   LIBS wshttp
+  RUNS 360000
   MAX_LEN 300000)

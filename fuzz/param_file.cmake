@@ -2,4 +2,5 @@
 # its section through the value parser.
 crvn2_add_fuzz(param_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/param_file_fuzz.cpp
-  LIBS crvn2_core)
+  LIBS crvn2_core
+  RUNS 300000)

@@ -2,4 +2,5 @@
 # outside input; what parsed then loses its keys one by one, as a delete does.
 crvn2_add_fuzz(settings_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_file_fuzz.cpp
-  LIBS wshttp)
+  LIBS wshttp
+  RUNS 200000)
