@@ -12,6 +12,7 @@
 #include "forms/cutting/cutting_checks.h"
 #include "forms/cutting/cutting_settings.h"
 #include "forms/cutting/oxy_machine.h"
+#include "platform/process_tag.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ namespace {
 // there is one.
 const std::string& FuzzPath() {
   static const std::string path = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                                  "/crvn2-cutting-fuzz-" + std::to_string(::getpid()) + ".ini";
+                                  "/crvn2-cutting-fuzz-" + crvn::platform::process_tag() + ".ini";
   return path;
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ini_file.h"
+#include "platform/process_tag.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ class ScratchFolder {
   ScratchFolder() {
     const bool memory = std::getenv("TMPDIR") == nullptr && ::access("/dev/shm", W_OK) == 0;
     const std::filesystem::path base = memory ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    dir_ = base / ("crvn2-ini-fuzz-" + std::to_string(::getpid()));
+    dir_ = base / ("crvn2-ini-fuzz-" + crvn::platform::process_tag());
     std::filesystem::create_directories(dir_);
     file_ = (dir_ / "round-trip.ini").string();
   }

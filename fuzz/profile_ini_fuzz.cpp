@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "forms/support/profile_ini.h"
+#include "platform/process_tag.h"
 
 namespace {
 
 std::string FuzzPath() {
   const char* dir = (::access("/dev/shm", W_OK) == 0) ? "/dev/shm" : "/tmp";
-  return std::string(dir) + "/crvn2-profile-ini-fuzz-" + std::to_string(::getpid()) + ".ini";
+  return std::string(dir) + "/crvn2-profile-ini-fuzz-" + crvn::platform::process_tag() + ".ini";
 }
 
 // The names between '[' and ']' anywhere a line starts, as candidates to

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/process_tag.h"
+
 namespace crvn::platform {
 namespace {
 
@@ -73,7 +75,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* e
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = target + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    temp = target + ".tmp." + process_tag() + "." + std::to_string(counter++);
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
