@@ -151,7 +151,7 @@ void fuzz_content_range(const std::string& text) {
       WsRangeAnswer answer = judge(206, false, 0, range.first, 0);
       check(answer.verdict == WsRangeVerdict::kResume && answer.end == range.last + 1);
       if (range.has_complete) check(answer.total == range.complete);
-    } else if (range.has_complete) {
+    } else if (range.has_complete && range.complete > 0) {  // an announced 0 is "not known"
       WsRangeAnswer answer = judge(416, false, 0, range.complete, range.complete);
       check(answer.verdict == WsRangeVerdict::kComplete && answer.total == range.complete);
       check(judge(416, false, 0, range.complete, 0).verdict != WsRangeVerdict::kComplete);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "forms/support/cp1252.h"
 #include "forms/support/profile_ini.h"
@@ -165,6 +166,13 @@ TEST_F(ProfileIniTest, AUtf16FileIsReadAndWrittenBackInItsEncoding) {
     EXPECT_EQ(ini.ReadString("Réglages", "x", "d"), "1");
     ASSERT_TRUE(ini.WriteString("Réglages", "y", "2"));
     const std::string after = Utf8ToUtf16Le("[Réglages]\r\nx=1\r\ny=2\r\n");
+    EXPECT_EQ(Bytes(), bom + (bom == "\xFF\xFE" ? after : be(after)));
+    // Bytes that are no UTF-8 have no UTF-16 form: such a name or value
+    // would come back as U+FFFD, so the write is refused and the file kept.
+    for (const auto& [section, key, value] : {std::tuple{"A\xFF", "k", "v"}, std::tuple{"A", "k\xC3", "v"},
+                                              std::tuple{"A", "k", "v\xE9"}}) {
+      EXPECT_FALSE(ini.WriteString(section, key, value)) << section << key << value;
+    }
     EXPECT_EQ(Bytes(), bom + (bom == "\xFF\xFE" ? after : be(after)));
   }
 }

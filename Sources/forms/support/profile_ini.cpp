@@ -299,6 +299,10 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
   Document doc(std::move(f.text));
   if (!edit(doc)) return true;
   const std::string bytes = Encoded(f.encoding, doc.text());
+  // UTF-16 holds only what UTF-8 can say: a name or value that is no UTF-8
+  // would be stored as U+FFFD, under a name nobody asked for, so the write
+  // is refused instead.
+  if (f.encoding != Encoding::kBytes && Decoded(bytes).text != doc.text()) return false;
   if (bytes.size() > ProfileIni::kMaxFileBytes) return false;
   return platform::ReplaceFileContents(path, bytes);
 }
