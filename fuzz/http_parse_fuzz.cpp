@@ -71,6 +71,9 @@ void fuzz_header_bound(const std::string& text) {
   const std::string rest = text.substr(2);
   const size_t end = rest.find('\n');
   const std::string line = end == std::string::npos ? rest : rest.substr(0, end + 1);
+  // A line refused on its own (Content-Length numbers that differ) is
+  // malformed, whatever the bound: only the others test the bound.
+  if (!HttpHeaderBlock().add_line(line)) return;
   HttpHeaderBlock block;
   // Filler lines without a colon: counted against the bound, not kept.
   size_t total = 0;
