@@ -133,14 +133,46 @@ TEST_F(ThcWindow, TheEditAcceptsOnlyNumbersWithinTheScale) {
       EXPECT_EQ(dlg.THCTarget->Position(), before) << r.text;
     }
   }
-  EXPECT_EQ(dlg.THCTarget->Position(), 5728);  // 200.5 V through VoltsToPosition
+  EXPECT_EQ(dlg.THCTarget->Position(), 5729);  // 200.5 V at the nearest position
   std::string value = "145";
   bool valid = false;
   dlg.AdvEditTHCTarget->OnValueValidate(*dlg.AdvEditTHCTarget, value, valid);
-  EXPECT_EQ(dlg.THCTarget->Position(), 4142);
+  EXPECT_EQ(dlg.THCTarget->Position(), 4143);
   EXPECT_EQ(dlg.AdvProgressBarTHCValue->Levels()[1].percent, 36);
   EXPECT_EQ(dlg.AdvProgressBarTHCValue->Levels()[2].percent, 46);
   EXPECT_EQ(LastArgs("SetTHCTarget"), std::vector<int64_t>{424});
+}
+
+// What Return (or Tab) after typing leaves: the nearest position's target,
+// which a second and third validation of its own text keep; a refused
+// entry shows the target it left in place.
+TEST_F(ThcWindow, ValidatingTheShownTargetAgainChangesNothing) {
+  WriteSettings("[PLASMA]\n");  // 0 to 350 V: 0,035 V a position
+  TTHCStatusDlg dlg;
+  dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+  NumberEdit& edit = *dlg.AdvEditTHCTarget;
+  struct Case {
+    const char* typed;
+    const char* shown;
+    int position;
+  };
+  const Case cases[] = {
+      {"252,87", "252,88", 7225}, {"252.84", "252,84", 7224}, {"145", "145,01", 4143}, {"0", "0,00", 0},
+      {"350", "350,00", 10000},   {"abc", "350,00", 10000},   {"351", "350,00", 10000}, {"", "350,00", 10000},
+      {"171,04", "171,04", 4887}, {"-0,5", "171,04", 4887},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    edit.UserType(c.typed);
+    edit.UserCommit();
+    EXPECT_EQ(edit.Text(), c.shown);
+    EXPECT_EQ(dlg.THCTarget->Position(), c.position);
+    board_.clear_calls();
+    for (int again = 0; again < 2; ++again) edit.UserCommit();  // Return, then Tab
+    EXPECT_EQ(edit.Text(), c.shown);
+    EXPECT_EQ(dlg.THCTarget->Position(), c.position);
+    EXPECT_EQ(Count("SetTHCTarget"), 0);
+  }
 }
 
 TEST_F(ThcWindow, WithoutSettingsFileTheScaleIsEmptyAndNothingIsSent) {

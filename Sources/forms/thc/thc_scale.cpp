@@ -15,6 +15,15 @@ float VoltWidth(const ThcScale& s) { return s.VoltMax - s.VoltMin; }
 
 bool Usable(float f) { return std::isfinite(f) && f != 0.0f; }
 
+// volts x e - VoltMin x e with e = 10000 / (VoltMax - VoltMin); 0 for an
+// empty scale.
+double PositionProduct(float volts, const ThcScale& s) {
+  if (!Usable(VoltWidth(s))) return 0.0;
+  const float e = static_cast<float>(kThcPositionMax / VoltWidth(s));
+  const double p = static_cast<double>(volts) * e - static_cast<double>(s.VoltMin) * e;
+  return std::isfinite(p) ? p : 0.0;
+}
+
 }  // namespace
 
 int32_t TruncToInt32(double v) {
@@ -66,11 +75,11 @@ float RawToVolts(int32_t raw, const ThcScale& s) {
   return static_cast<float>(v);
 }
 
-int32_t VoltsToPosition(float volts, const ThcScale& s) {
-  if (!Usable(VoltWidth(s))) return 0;
-  const float e = static_cast<float>(kThcPositionMax / VoltWidth(s));
-  const double p = static_cast<double>(volts) * e - static_cast<double>(s.VoltMin) * e;
-  return std::isfinite(p) ? TruncToInt32(p) : 0;
+
+int32_t VoltsToPosition(float volts, const ThcScale& s) { return TruncToInt32(PositionProduct(volts, s)); }
+
+int32_t VoltsToNearestPosition(float volts, const ThcScale& s) {
+  return TruncToInt32(std::floor(PositionProduct(volts, s) + 0.5));
 }
 
 float PositionToVolts(int32_t position, const ThcScale& s) {

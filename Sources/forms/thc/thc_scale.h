@@ -51,6 +51,10 @@ ThcScale ChooseScale(const ThcSettings& settings, int32_t target_source);
 float RawToVolts(int32_t raw, const ThcScale& s);
 // volts x e - VoltMin x e with e = 10000 / (VoltMax - VoltMin), truncated.
 int32_t VoltsToPosition(float volts, const ThcScale& s);
+// The same product rounded to the nearest position (what a typed target
+// sets: truncating would move a target shown with 2 decimals one position
+// down each time its own text is validated).
+int32_t VoltsToNearestPosition(float volts, const ThcScale& s);
 // position x (VoltMax - VoltMin) x 0.0001 + VoltMin.
 float PositionToVolts(int32_t position, const ThcScale& s);
 // volts x f - VoltMin x f with f = (RawMax - RawMin) / (VoltMax - VoltMin)

@@ -150,12 +150,19 @@ void TTHCStatusDlg::THCTargetChange() {
 
 void TTHCStatusDlg::AdvEditTHCTargetValueValidate(std::string& value, bool& valid) {
   valid = false;
+  const std::string shown = TargetText(PositionToVolts(THCTarget->Position(), scale_));
   double v = 0.0;
   const bool blank = value.find_first_not_of(" \t") == std::string::npos;
-  if (blank || !TryLenientStrToFloat(value, &v)) return;  // not a number: refused
-  if (v < scale_.VoltMin || v > scale_.VoltMax) return;
+  if (blank || !TryLenientStrToFloat(value, &v) || v < scale_.VoltMin || v > scale_.VoltMax) {
+    value = shown;  // refused: the edit shows the target again
+    return;
+  }
   valid = true;
-  THCTarget->SetPosition(VoltsToPosition(static_cast<float>(v), scale_));
+  // The shown target validated again keeps its position; another value
+  // takes the nearest position, so that its own text leads back to it.
+  if (TargetText(static_cast<float>(v)) != shown) {
+    THCTarget->SetPosition(VoltsToNearestPosition(static_cast<float>(v), scale_));
+  }
   value = TargetText(PositionToVolts(THCTarget->Position(), scale_));
 }
 
