@@ -267,17 +267,31 @@ TEST_F(BasicDlgTest, FilesLoadAndWriteAndTheCaptionFollowsTheLoadDialog) {
 
 TEST_F(BasicDlgTest, TheContextMenuCleansTheEditorAndCtrlZUndoes) {
   dlg->AdvMemo1->SetLines({"  10 print 'x' ' note", "   "});
+  dlg->AdvMemo1->UserType("  10 print 'x' ' note\n   \n20 end");  // an edit before the clean-ups
   dlg->PopupMenu1->UserChoose(dlg->DeleteLinenumber1);
-  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print 'x' ' note", "   "}));
+  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print 'x' ' note", "   ", "end"}));
   dlg->PopupMenu1->UserChoose(dlg->Deleteallcomments1);
-  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print ", "   "}));
+  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print ", "   ", "end"}));
   dlg->PopupMenu1->UserChoose(dlg->DeleteTabulation1);
-  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print ", ""}));
-
+  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print ", "", "end"}));
   dlg->AdvMemo1->UserType("print 2");
   ASSERT_EQ(dlg->AdvMemo1->Lines(), Lines{"print 2"});
-  dlg->AdvMemo1->UserKeyDown(90, kCtrl);
-  EXPECT_EQ(dlg->AdvMemo1->Lines(), (Lines{"print ", ""}));
+
+  // Ctrl+Z takes back the typing, each clean-up and the edit before them,
+  // newest first; the text the program set is where undo stops.
+  const Lines back[] = {{"print ", "", "end"},
+                        {"print ", "   ", "end"},
+                        {"print 'x' ' note", "   ", "end"},
+                        {"  10 print 'x' ' note", "   ", "20 end"},
+                        {"  10 print 'x' ' note", "   "},
+                        {"  10 print 'x' ' note", "   "}};
+  for (const Lines& lines : back) {
+    dlg->AdvMemo1->UserKeyDown(90, kCtrl);
+    EXPECT_EQ(dlg->AdvMemo1->Lines(), lines);
+  }
+  dlg->PopupMenu1->UserChoose(dlg->Deleteallcomments1);
+  dlg->PopupMenu1->UserChoose(dlg->Undo1);  // the menu's Undo as Ctrl+Z
+  EXPECT_EQ(dlg->AdvMemo1->Lines(), back[5]);
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ void TBasicDlg::AdvMemo1KeyDown(uint16_t& key, uint32_t shift) {
 void TBasicDlg::clean_editor(void (*cleanup)(std::vector<std::string>&)) {
   std::vector<std::string> lines = AdvMemo1->Lines();
   cleanup(lines);
-  AdvMemo1->SetLines(std::move(lines));
+  AdvMemo1->EditLines(std::move(lines));  // Ctrl+Z takes it back
 }
 
 }  // namespace crvn::forms

@@ -154,6 +154,10 @@ class CodeMemo : public Memo {
 
   // The user inserted text at the caret (a completion, a paste).
   void UserInsert(const std::string& text);
+  // The program changes the text on the user's command (a menu's
+  // clean-up): one change the user can undo, as a typed one, and the
+  // changes before it stay undoable. SetLines starts afresh instead.
+  void EditLines(std::vector<std::string> lines) { replace_lines(std::move(lines), true); }
 
  protected:
   void text_changed(bool by_user) override;
