@@ -2,4 +2,4 @@
 crvn2_add_fuzz(bas_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/bas_file_fuzz.cpp
   LIBS crvn2_core
-  RUNS 300000)
+  RUNS 600000)

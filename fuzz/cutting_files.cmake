@@ -3,8 +3,8 @@
 crvn2_add_fuzz(material_table_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/material_table_fuzz.cpp
   LIBS crvn2_core
-  RUNS 24000)
+  RUNS 48000)
 crvn2_add_fuzz(cutting_settings_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cutting_settings_fuzz.cpp
   LIBS crvn2_core
-  RUNS 45000)
+  RUNS 90000)

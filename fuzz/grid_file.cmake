@@ -3,4 +3,4 @@
 crvn2_add_fuzz(grid_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/grid_file_fuzz.cpp
   LIBS crvn2_core
-  RUNS 300000)
+  RUNS 600000)

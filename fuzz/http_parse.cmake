@@ -6,5 +6,5 @@
 crvn2_add_fuzz(http_parse_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/http_parse_fuzz.cpp
   LIBS wshttp
-  RUNS 360000
+  RUNS 720000
   MAX_LEN 300000)

@@ -3,5 +3,5 @@
 crvn2_add_fuzz(ini_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ini_file_fuzz.cpp
   LIBS crvn2_core
-  RUNS 75000
+  RUNS 150000
   MAX_LEN 16384)

@@ -3,4 +3,4 @@
 crvn2_add_fuzz(profile_ini_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/profile_ini_fuzz.cpp
   LIBS crvn2_core
-  RUNS 52000)
+  RUNS 104000)

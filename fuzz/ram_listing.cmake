@@ -3,4 +3,4 @@
 crvn2_add_fuzz(ram_listing_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ram_listing_fuzz.cpp
   LIBS crvn2_core
-  RUNS 42000)
+  RUNS 84000)

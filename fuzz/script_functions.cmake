@@ -3,4 +3,4 @@
 crvn2_add_fuzz(script_functions_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/script_functions_fuzz.cpp
   LIBS crvn2_core
-  RUNS 100000)
+  RUNS 200000)

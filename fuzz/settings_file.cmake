@@ -3,4 +3,4 @@
 crvn2_add_fuzz(settings_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/settings_file_fuzz.cpp
   LIBS wshttp
-  RUNS 200000)
+  RUNS 400000)

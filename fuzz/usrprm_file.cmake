@@ -2,4 +2,4 @@
 crvn2_add_fuzz(usrprm_file_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/usrprm_file_fuzz.cpp
   LIBS crvn2_core
-  RUNS 375000)
+  RUNS 750000)
