@@ -45,6 +45,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.set_verbose_mode = &_CRVN_SetVerboseMode;
   h.monitor_pass = &forms::MonitorPollPass;
   h.start_scripts = &script::ScriptStartup;
+  h.end_dialogs = &forms::EndDialogs;
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
   h.disconnect = &_CRVN_Disconnect;

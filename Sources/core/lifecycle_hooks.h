@@ -33,6 +33,10 @@ struct LifecycleHooks {
   void (*start_scripts)(int32_t timer_period_ms) = nullptr;
 
   // ---- unload ----
+  // Windows, first of all: modal dialogs still open end as cancelled and
+  // their callers return, while the board is still connected. False when a
+  // caller did not return in time.
+  bool (*end_dialogs)() = nullptr;
   // Script host: stops both script-timer threads within the shared budget.
   // True when every timer thread that was started has ended; false when
   // one outlived the budget.

@@ -26,6 +26,7 @@ constexpr size_t kMaxFileName = 4096;
 // Runs fn on the UI thread; whatever it throws stays here.
 template <class F>
 void on_ui(F&& fn) {
+  DialogCallerScope inside;
   try {
     ui_thread().invoke([&] {
       try {
@@ -110,6 +111,7 @@ CRVN2_API int32_t _CRVN_PlasmaSettingDlg(double* pierce_height, double* pierce_t
                                          double* cut_speed, double* arc_voltage, double* current,
                                          int32_t* single_probing, int32_t* thc_active,
                                          int32_t* torch_return_check, int32_t* test_run) {
+  DialogCallerScope inside;
   try {
     crvn::platform::CuttingDialogControls c;
     const int32_t result = RunCuttingDialog(crvn::platform::CuttingDialogKind::kPlasma, &c);

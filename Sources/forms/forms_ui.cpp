@@ -1,6 +1,8 @@
 // The forms layer's UI port, and the windows' part of load and unload.
 #include "forms/forms_ui.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -42,7 +44,35 @@ int32_t view_message_box(const std::string& text, const std::string& caption, ui
   return answer;
 }
 
+// The threads inside a window export.
+std::mutex g_callers_mu;
+std::condition_variable g_callers_cv;
+int32_t g_callers = 0;
+
+// The wait of the windows at unload: 8 budgets, 80 while pictures are taken.
+int windows_wait_polls() {
+  const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
+  return ShutdownBudget::kPolls * (pictures ? 80 : 8);
+}
+
+// Every modal form ends as a user's cancel would end it.
+void cancel_modal_forms() {
+  for (Form* f : AllForms()) {
+    if (f->Modal()) f->SetModalResult(kMrCancel);
+  }
+}
+
 }  // namespace
+
+DialogCallerScope::DialogCallerScope() {
+  std::lock_guard<std::mutex> lock(g_callers_mu);
+  ++g_callers;
+}
+
+DialogCallerScope::~DialogCallerScope() {
+  std::lock_guard<std::mutex> lock(g_callers_mu);
+  if (--g_callers == 0) g_callers_cv.notify_all();
+}
 
 int32_t FormsUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {
   try {
@@ -128,6 +158,25 @@ void StartWindows() {
   create_thc_status_dlg();
 }
 
+bool EndDialogs() {
+  {
+    std::lock_guard<std::mutex> lock(g_callers_mu);
+    if (g_callers == 0) return true;
+  }
+  if (ui_thread().on_ui_thread()) {
+    // The dialogs' loops are below us on this stack: they end once the
+    // unload returns, nothing to wait for here.
+    cancel_modal_forms();
+    return true;
+  }
+  ui_thread().post(cancel_modal_forms);
+  // Woken as the last caller leaves; real time, the dialogs' loops run on
+  // another thread whatever clock the library's pauses follow.
+  std::unique_lock<std::mutex> lock(g_callers_mu);
+  const auto wait = std::chrono::milliseconds(int64_t(windows_wait_polls()) * ShutdownBudget::kPollMs);
+  return g_callers_cv.wait_for(lock, wait, [] { return g_callers == 0; });
+}
+
 bool StopWindows() {
   std::vector<platform::LibraryWindow> order;
   {
@@ -135,19 +184,16 @@ bool StopWindows() {
     order.swap(g_unload_order);
   }
   auto destroy = [order] {
-    // Modal dialogs still open end as cancelled, so their callers return.
-    for (Form* f : AllForms()) {
-      if (f->Modal()) f->SetModalResult(kMrCancel);
-    }
+    // A modal dialog opened since the first step ends as cancelled too, so
+    // its caller returns.
+    cancel_modal_forms();
     for (platform::LibraryWindow w : order) destroy_library_window(w);
   };
   // Destroying windows with views (and writing their pictures) takes longer
   // than the threads' budget on a loaded machine, and a UI thread left
   // running when the library is unmapped would crash the host: its wait is
   // longer (at most 2 s, 20 s while pictures are taken).
-  const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
-  const int polls = ShutdownBudget::kPolls * (pictures ? 80 : 8);
-  const bool ended = ui_thread().stop(destroy, polls, int(ShutdownBudget::kPollMs));
+  const bool ended = ui_thread().stop(destroy, windows_wait_polls(), int(ShutdownBudget::kPollMs));
   if (ended) {
     views_closed();
     if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);

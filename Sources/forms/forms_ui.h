@@ -33,6 +33,23 @@ class FormsUi : public platform::UiPort {
 // own) and creates the THC window's model, hidden. Runs inside the load
 // entry: waits for nothing.
 void StartWindows();
+// A host or script thread inside a window export (counted from its entry
+// to its return): the unload's first step waits for these to leave.
+class DialogCallerScope {
+ public:
+  DialogCallerScope();
+  ~DialogCallerScope();
+  DialogCallerScope(const DialogCallerScope&) = delete;
+  DialogCallerScope& operator=(const DialogCallerScope&) = delete;
+};
+// Unload, first step: every modal dialog still open ends as cancelled, as a
+// user's cancel would end it (a held jog or igniter sends its stop while
+// the board is still connected), and the threads that opened them return
+// out of the window exports. Waits at most 8 unload budgets (as the
+// windows' own stop does; 80 while pictures are taken); on the UI thread
+// itself it only cancels. False when a caller is still inside when the wait
+// ends.
+bool EndDialogs();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI
 // thread. Waits at most 8 unload budgets (ShutdownBudget's polls) of its

@@ -3,10 +3,15 @@
 // through the fake board (also when a release is lost), the speed labels,
 // the heating time's key, the machine file's guard, and the values a
 // script gets.
+#include <thread>
+
+#include "core/lifecycle_hooks.h"
+#include "core/startup.h"
 #include "dialog_fixture.h"
 #include "forms/cutting/oxy_setting_form.h"
 #include "forms/cutting/plasma_setting_form.h"
 #include "forms/dialogs.h"
+#include "forms/forms_ui.h"
 #include "script/lua_api.h"
 #include "script/script_function_list.h"
 
@@ -82,6 +87,46 @@ TEST_F(OxyDialogTest, JogsMoveWhileHeldAndStopWhenTheReleaseIsLost) {
                                                "MoveProfileAbsBuf 4 19200 0 0 192000 0 0", "SlowStopAllAndClear",
                                                "SlowStopAllAndClear", "MoveProfileAbsBuf 2 6400 0 0 0 0 0",
                                                "SlowStopAllAndClear", "SetOutput 10 1", "SetOutput 10 0"}));
+}
+
+// The board calls made before the unload disconnected (the unload's thread
+// writes them; the test reads them once that thread has ended).
+const testing::FakeBoardApi* g_board = nullptr;
+std::vector<std::string> g_calls_at_disconnect;
+bool StillConnected() { return true; }
+int32_t RecordDisconnect() {
+  g_calls_at_disconnect.clear();
+  for (const auto& c : g_board->calls()) g_calls_at_disconnect.push_back(c.name);
+  return 1;
+}
+
+TEST_F(OxyDialogTest, UnloadEndsTheDialogAsCancelledAndStopsAHeldJogBeforeDisconnecting) {
+  LifecycleHooks& hooks = lifecycle_hooks();
+  hooks = LifecycleHooks{};
+  hooks.end_dialogs = &EndDialogs;
+  hooks.is_connected = &StillConnected;
+  hooks.disconnect = &RecordDisconnect;
+  g_board = &board_;
+  ASSERT_EQ(crvn::startup(), 1);
+  std::thread unload;
+  Drive([&](Form& f) {
+    auto& d = dynamic_cast<TOxySettingForm&>(f);
+    d.BtnXP->UserMouseDown(MouseButton::Left, kLeftBtn, 5, 5);
+    unload = std::thread([] { crvn::shutdown(); });
+    // The user holds the jog until the unload's cancel reaches this thread.
+    for (int i = 0; i < 100 && d.ModalResult() == kMrNone; ++i) {
+      ui_thread().wait_for_work(100);
+      ui_.run_pending();
+    }
+  });
+  platform::CuttingDialogControls c;
+  c.pierce = "kept";
+  EXPECT_EQ(RunCuttingDialog(platform::CuttingDialogKind::kOxyFuel, &c), kMrCancel);
+  unload.join();
+  lifecycle_hooks() = default_lifecycle_hooks();
+  EXPECT_EQ(c.pierce, "kept");
+  EXPECT_EQ(g_calls_at_disconnect, (std::vector<std::string>{"MoveProfileAbsBuf", "SlowStopAllAndClear"}));
+  EXPECT_EQ(board_.calls().size(), 2u);  // nothing after the disconnect
 }
 
 TEST_F(OxyDialogTest, AScrewPitchOfZeroTakesTheDefaultWithOneWarning) {
