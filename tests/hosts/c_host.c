@@ -9,12 +9,16 @@
                            threads and descriptors stay flat
      c_host timers lib     two script timers, connect, dlclose: within the
                            unload's budget, no library thread left
+     c_host modal lib      the plasma dialog open on another thread (on an
+                           X server), dlclose: the dialog ends as cancelled,
+                           its caller's values untouched, within a bound
 
    The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
 #include <dirent.h>
 #include <dlfcn.h>
 #include <locale.h>
+#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -171,11 +175,58 @@ static int case_timers(const char* path) {
   CHECK(threads() == threads0);
   return 0;
 }
+
+typedef int32_t (*PlasmaFn)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
+                            int32_t*);
+
+/* One call of the plasma dialog on a thread of the host's. */
+struct PlasmaCall {
+  PlasmaFn fn;
+  double numbers[6];
+  int32_t flags[4];
+  int32_t result;
+};
+
+static void* call_plasma_dialog(void* arg) {
+  struct PlasmaCall* c = (struct PlasmaCall*)arg;
+  double* n = c->numbers;
+  int32_t* f = c->flags;
+  c->result = c->fn(&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &f[0], &f[1], &f[2], &f[3]);
+  return NULL;
+}
+
+/* The windows' own wait at unload (2 s) and the threads' budget, with a
+   wide margin for a loaded machine. */
+static const int64_t kModalUnloadBoundMs = 10000;
+
+static int case_modal(const char* path) {
+  void* lib = open_library(path);
+  struct PlasmaCall call;
+  memset(&call, 0, sizeof(call));
+  call.fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
+  for (int i = 0; i < 6; ++i) call.numbers[i] = -1.0;
+  for (int i = 0; i < 4; ++i) call.flags[i] = -1;
+  call.result = -1;
+  pthread_t caller;
+  CHECK(pthread_create(&caller, NULL, call_plasma_dialog, &call) == 0);
+  /* xdotool waits until the dialog's window is on the display. */
+  CHECK(system("xdotool search --sync --onlyvisible --name 'Conditions de coupe' >/dev/null") == 0);
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  CHECK(pthread_join(caller, NULL) == 0);
+  printf("unload with a modal dialog open on another thread: %lld ms\n", (long long)took);
+  CHECK(call.result == 2);
+  for (int i = 0; i < 6; ++i) CHECK(call.numbers[i] == -1.0);
+  for (int i = 0; i < 4; ++i) CHECK(call.flags[i] == -1);
+  CHECK(took < kModalUnloadBoundMs);
+  return 0;
+}
 #endif
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|timers [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|rounds N|timers|modal [libCRVN2.so]\n", argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
@@ -183,6 +234,7 @@ int main(int argc, char** argv) {
 #ifndef CRVN2_HOST_LINKED
   if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
   if (strcmp(argv[1], "timers") == 0) return case_timers(lib);
+  if (strcmp(argv[1], "modal") == 0) return case_modal(lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

@@ -111,7 +111,10 @@ void QtUiLoop::run() {
 
 void QtUiLoop::quit() {
   if (own_ != nullptr) {
-    own_->quit();
+    // exit(), not quit(): quit() first asks every top-level window to close
+    // and gives up when one refuses (a view whose form is already gone,
+    // deleted later), which would leave the loop running at unload.
+    own_->exit(0);
     return;
   }
   std::unique_lock<std::mutex> lock(in_library_mu_);
