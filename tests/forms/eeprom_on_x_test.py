@@ -24,15 +24,24 @@ def fail(message):
     sys.exit(1)
 
 
-def until(what, condition):
-    """Polls condition until it is true (returns its value) or the deadline."""
-    end = time.monotonic() + DEADLINE_S
+def poll(condition, seconds):
+    """Polls condition until it is true (returns its value) or seconds pass
+    (returns None)."""
+    end = time.monotonic() + seconds
     while time.monotonic() < end:
         value = condition()
         if value:
             return value
         time.sleep(0.02)
-    fail("timed out waiting for " + what)
+    return None
+
+
+def until(what, condition):
+    """Polls condition until it is true (returns its value) or the deadline."""
+    value = poll(condition, DEADLINE_S)
+    if not value:
+        fail("timed out waiting for " + what)
+    return value
 
 
 class Session:
@@ -89,8 +98,15 @@ class Session:
         result, value = self.host.stdout.readline().split()
         return int(value) if result == "1" else None
 
-    def click(self, window, x, y):
+    def activate(self, window):
+        """Raises the window and waits until it holds the keyboard focus: the
+        window manager hands it over on its own time, and keys sent before
+        that reach another window."""
         self.run(["xdotool", "windowactivate", "--sync", window])
+        until("the focus on " + window, lambda: self.run(["xdotool", "getwindowfocus"]).strip() == window)
+
+    def click(self, window, x, y):
+        self.activate(window)
         self.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
 
     def keys(self, *keys):
@@ -136,21 +152,29 @@ def main():
         editor = s.window(CAPTION)
 
         def enter_at_row_9(text):
-            # Row 1's "Decimal" cell, then down to row 9 (offset 8), type, Return.
-            s.click(editor, 114, 77)
-            s.keys(*["Down"] * 8)
-            s.type(text)
-            s.keys("Return")
+            """Row 1's "Decimal" cell, then down to row 9 (offset 8), type,
+            Return; until the board holds the value. On a loaded machine the
+            first click can reach the editor before it takes input (its grid
+            not yet laid out), so the same entry is made again, at most three
+            times: entering the same value in the same cell twice writes the
+            same byte."""
+            for _ in range(3):
+                s.click(editor, 114, 77)
+                s.keys(*["Down"] * 8)
+                s.type(text)
+                s.keys("Return")
+                if poll(lambda: s.board_byte(ADDRESS) == int(text), DEADLINE_S / 2):
+                    return
+            fail("timed out waiting for the typed %s on the board" % text)
 
         enter_at_row_9("9")
-        until("the typed 9 on the board", lambda: s.board_byte(ADDRESS) == 9)
 
         # Saved over an existing file: no question, the board's bytes.
         saved = os.path.join(s.dir, "valeurs.UsrPrm")
         open(saved, "wb").write(b"old")
         s.click(editor, 320, 412)
         dialog = s.window("Enregistrer sous")
-        s.run(["xdotool", "windowactivate", "--sync", dialog])
+        s.activate(dialog)
         s.keys("ctrl+a")
         s.type(saved)
         started = time.monotonic()
@@ -160,11 +184,10 @@ def main():
         until("the save dialog to close", lambda: not s.windows("Enregistrer sous"))
 
         enter_at_row_9("5")
-        until("the typed 5 on the board", lambda: s.board_byte(ADDRESS) == 5)
 
         s.click(editor, 448, 412)
         dialog = s.window("Ouvrir")
-        s.run(["xdotool", "windowactivate", "--sync", dialog])
+        s.activate(dialog)
         s.keys("ctrl+a")
         s.type(saved)
         s.keys("Return")
@@ -174,7 +197,7 @@ def main():
         # it read nothing.
         s.click(editor, 448, 412)
         dialog = s.window("Ouvrir")
-        s.run(["xdotool", "windowactivate", "--sync", dialog])
+        s.activate(dialog)
         s.keys("ctrl+a")
         s.type(os.path.join(s.dir, "absent.UsrPrm"))
         s.keys("Return")
