@@ -12,6 +12,7 @@
 #include "forms/param_card/param_card.h"
 #include "forms/thc/thc_status_dlg.h"
 #include "forms/user_bits/user_bits_form.h"
+#include "forms/view_host.h"
 
 // The window-pointer variables the host reads.
 extern "C" {
@@ -99,6 +100,12 @@ Form* library_window(platform::LibraryWindow window) {
 void destroy_library_window(platform::LibraryWindow window) {
   Windows& w = windows();
   using LW = platform::LibraryWindow;
+  // The window's picture (when pictures are asked for) is taken while it is
+  // whole: its controls, and their widgets with them, go before the form's
+  // own destructor runs.
+  if (Form* form = library_window(window)) {
+    if (ViewHost* host = loaded_view_host()) host->screenshot(*form, form->ClassName());
+  }
   // The pointers go back to null with their windows, so that a later load
   // in the same process starts from nothing.
   switch (window) {

@@ -25,15 +25,6 @@ namespace {
 // taken: its timers run a few ticks meanwhile.
 constexpr int kModalPictureMs = 600;
 
-// The library's single-instance windows, pictured when they go at unload.
-bool single_instance(const std::string& class_name) {
-  for (const char* c : {"TStatusMonitor", "TStatusMonitor1", "TTHCStatusDlg", "TBasicDlg", "TFormParamCard",
-                        "TFormUserEEPROM", "TFormUserMBbits"}) {
-    if (class_name == c) return true;
-  }
-  return false;
-}
-
 bool offscreen() { return QGuiApplication::platformName() == QStringLiteral("offscreen"); }
 
 // The answer of a box nobody can see: as a user who closes it.
@@ -85,14 +76,7 @@ bool QtViewHost::run_modal(Form& form) {
   return true;
 }
 
-void QtViewHost::destroy(Form& form) {
-  FormView* view = view_of(form, false);
-  if (!screenshot_dir().isEmpty() && single_instance(form.ClassName())) {
-    if (view == nullptr) view = view_of(form, true);  // never shown: pictured as it stands
-    save_picture(view, QString::fromStdString(form.ClassName()));
-  }
-  delete view;
-}
+void QtViewHost::destroy(Form& form) { delete view_of(form, false); }
 
 void QtViewHost::screenshot(Form& form, const std::string& name) {
   if (screenshot_dir().isEmpty()) return;
