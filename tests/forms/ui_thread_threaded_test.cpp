@@ -76,6 +76,10 @@ TEST(UiThreadThreaded, TimersFireOnTheUiThread) {
   EXPECT_NE(on, std::this_thread::get_id());
   lock.unlock();
   t.ui.cancel_timer(id);
+  // A tick already under way when the timer was cancelled still runs; the
+  // UI thread runs one thing at a time, so once an empty invoke has run,
+  // no tick touches this test's condition variable any more.
+  ASSERT_TRUE(t.ui.invoke([] {}));
 }
 
 TEST(UiThreadThreaded, StopRunsTheFinalStepAfterEverythingQueued) {
