@@ -44,10 +44,14 @@ int32_t view_message_box(const std::string& text, const std::string& caption, ui
   return answer;
 }
 
-// The threads inside a window export.
+// The threads inside a window export, the loops the UI thread runs nested
+// in a handler, and whether the unload's end of the dialogs has run on the
+// UI thread.
 std::mutex g_callers_mu;
 std::condition_variable g_callers_cv;
 int32_t g_callers = 0;
+int32_t g_nested_loops = 0;
+bool g_dialogs_ended = false;
 
 // The wait of the windows at unload: 8 budgets, 80 while pictures are taken.
 int windows_wait_polls() {
@@ -62,6 +66,16 @@ void cancel_modal_forms() {
   }
 }
 
+// On the UI thread: the modal forms and the views' other nested loops end
+// as cancelled, and no nested loop starts from now on.
+void end_open_dialogs() {
+  cancel_modal_forms();
+  if (ViewHost* v = loaded_view_host()) v->end_nested_loops();
+  std::lock_guard<std::mutex> lock(g_callers_mu);
+  g_dialogs_ended = true;
+  g_callers_cv.notify_all();
+}
+
 }  // namespace
 
 DialogCallerScope::DialogCallerScope() {
@@ -72,6 +86,16 @@ DialogCallerScope::DialogCallerScope() {
 DialogCallerScope::~DialogCallerScope() {
   std::lock_guard<std::mutex> lock(g_callers_mu);
   if (--g_callers == 0) g_callers_cv.notify_all();
+}
+
+void EnterNestedLoop() {
+  std::lock_guard<std::mutex> lock(g_callers_mu);
+  ++g_nested_loops;
+}
+
+void LeaveNestedLoop() {
+  std::lock_guard<std::mutex> lock(g_callers_mu);
+  if (--g_nested_loops == 0) g_callers_cv.notify_all();
 }
 
 int32_t FormsUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {
@@ -159,22 +183,29 @@ void StartWindows() {
 }
 
 bool EndDialogs() {
+  // With views a box can open at any click: the views are told to end and
+  // refuse their loops even when none runs now.
+  const bool views = loaded_view_host() != nullptr;
   {
     std::lock_guard<std::mutex> lock(g_callers_mu);
-    if (g_callers == 0) return true;
+    g_dialogs_ended = false;
+    if (g_callers == 0 && g_nested_loops == 0 && !views) return true;
   }
   if (ui_thread().on_ui_thread()) {
     // The dialogs' loops are below us on this stack: they end once the
     // unload returns, nothing to wait for here.
-    cancel_modal_forms();
+    end_open_dialogs();
     return true;
   }
-  ui_thread().post(cancel_modal_forms);
-  // Woken as the last caller leaves; real time, the dialogs' loops run on
-  // another thread whatever clock the library's pauses follow.
+  ui_thread().post(end_open_dialogs);
+  // Woken as the last loop ends and the last caller leaves; real time, the
+  // dialogs' loops run on another thread whatever clock the library's
+  // pauses follow. Once the UI thread is out of every nested loop, work
+  // posted to it (the windows' destruction) runs under no handler.
   std::unique_lock<std::mutex> lock(g_callers_mu);
   const auto wait = std::chrono::milliseconds(int64_t(windows_wait_polls()) * ShutdownBudget::kPollMs);
-  return g_callers_cv.wait_for(lock, wait, [] { return g_callers == 0; });
+  return g_callers_cv.wait_for(lock, wait,
+                               [] { return g_dialogs_ended && g_callers == 0 && g_nested_loops == 0; });
 }
 
 bool StopWindows() {

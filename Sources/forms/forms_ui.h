@@ -42,13 +42,19 @@ class DialogCallerScope {
   DialogCallerScope(const DialogCallerScope&) = delete;
   DialogCallerScope& operator=(const DialogCallerScope&) = delete;
 };
+// The UI thread runs an event loop of the views nested in a handler (the
+// views call these around every such loop).
+void EnterNestedLoop();
+void LeaveNestedLoop();
 // Unload, first step: every modal dialog still open ends as cancelled, as a
 // user's cancel would end it (a held jog or igniter sends its stop while
-// the board is still connected), and the threads that opened them return
-// out of the window exports. Waits at most 8 unload budgets (as the
-// windows' own stop does; 80 while pictures are taken); on the UI thread
-// itself it only cancels. False when a caller is still inside when the wait
-// ends.
+// the board is still connected), so do the views' message boxes, file
+// dialogs and popup menus, and none opens any more; the handlers that ran
+// them return and the threads that opened dialogs return out of the window
+// exports. Waits at most 8 unload budgets (as the windows' own stop does;
+// 80 while pictures are taken) for the UI thread to be out of every nested
+// loop and the last caller to leave; on the UI thread itself it only
+// cancels. False when the wait ended first.
 bool EndDialogs();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI

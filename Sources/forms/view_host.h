@@ -31,6 +31,12 @@ class ViewHost {
   // A modal message box (texts as the library holds them: UTF-8, or 8-bit
   // CP1252 when not valid UTF-8); returns the button chosen.
   virtual int message_box(const std::string& text, const std::string& caption, uint32_t flags) = 0;
+  // Unload: every event loop the views run inside a handler (modal dialog,
+  // message box, file dialog, popup menu) ends as its cancel or Escape
+  // would, and none starts any more until the views are opened again (a
+  // message box answers as closed, a dialog as cancelled, a menu is not
+  // shown).
+  virtual void end_nested_loops() = 0;
 };
 
 // The view host in use: loads the view module the first time it is asked

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <string>
 
+#include "forms/forms_ui.h"
 #include "forms/load_entry.h"
 #include "platform/clock.h"
 #include "platform/exit_handler.h"
@@ -99,6 +100,8 @@ ViewHost* open_module() {
   context.screenshot_dir = g_screenshot_dir.c_str();
   context.refresh_exit_handler = &platform::refresh_exit_handler;
   context.no_wait = g_opening_in_load;
+  context.enter_nested_loop = &EnterNestedLoop;
+  context.leave_nested_loop = &LeaveNestedLoop;
   ViewHost* host = open(&context);
   if (host != nullptr) set_view_host(host);
   return host;

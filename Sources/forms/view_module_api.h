@@ -16,7 +16,7 @@ class Form;
 class UiLoop;
 class ViewHost;
 
-constexpr uint32_t kViewModuleVersion = 2;
+constexpr uint32_t kViewModuleVersion = 3;
 
 struct ViewModuleContext {
   uint32_t version;  // kViewModuleVersion
@@ -41,6 +41,11 @@ struct ViewModuleContext {
   // Within the library's load: opening may not wait for another thread (a
   // host's GUI thread other than the caller's gives null at once).
   bool no_wait;
+  // The UI thread enters and leaves an event loop nested in a handler (a
+  // modal dialog, a message box, a file dialog, a popup menu); the unload
+  // waits until it left the last one before it destroys any window.
+  void (*enter_nested_loop)();
+  void (*leave_nested_loop)();
 };
 
 }  // namespace crvn::forms

@@ -12,6 +12,10 @@
      c_host modal lib      the plasma dialog open on another thread (on an
                            X server), dlclose: the dialog ends as cancelled,
                            its caller's values untouched, within a bound
+     c_host msgbox lib     the parameter card's "Envoyer" clicked (on an X
+                           server), its export fails and its message box is
+                           up: dlclose ends the box, lets the click's
+                           handler return, then destroys the card
 
    The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
@@ -222,11 +226,61 @@ static int case_modal(const char* path) {
   CHECK(took < kModalUnloadBoundMs);
   return 0;
 }
+/* The visible windows whose title is exactly title, counted by xdotool. */
+static int visible_windows(const char* title) {
+  char command[256];
+  snprintf(command, sizeof(command), "xdotool search --onlyvisible --name '^%s$' 2>/dev/null", title);
+  FILE* p = popen(command, "r");
+  CHECK(p != NULL);
+  int n = 0;
+  char line[64];
+  while (fgets(line, sizeof(line), p) != NULL) ++n;
+  pclose(p);
+  return n;
+}
+
+/* Waits (within a bound) until n windows titled title are on the display. */
+static void wait_for_windows(const char* title, int n) {
+  const int64_t end = now_ms() + 20000;
+  while (visible_windows(title) < n) {
+    CHECK(now_ms() < end);
+    struct timespec pause = {0, 20 * 1000 * 1000};
+    nanosleep(&pause, NULL); /* between two looks at the display */
+  }
+}
+
+/* Clicks at (x, y) of the client area of the visible window titled title. */
+static void click_in(const char* title, int x, int y) {
+  char command[256];
+  snprintf(command, sizeof(command),
+           "xdotool search --sync --onlyvisible --name '^%s$' mousemove --window %%1 %d %d click 1", title, x, y);
+  CHECK(system(command) == 0);
+}
+
+static const char kCardTitle[] = "Parametres Corvane";
+
+static int case_msgbox(const char* path) {
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  /* The export goes to a folder that does not exist: it fails, and the
+     click's handler shows a box saying so (titled as the card). */
+  char file[512];
+  snprintf(file, sizeof(file), "%s/missing/card.prm", getenv("HOME"));
+  ((ParamsFn)symbol(lib, "_CRVN_ParametersDlg"))(1, 1, 1, file);
+  click_in(kCardTitle, 284 + 41, 350 + 15); /* "Envoyer" */
+  wait_for_windows(kCardTitle, 2);
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  printf("unload with the card's message box open: %lld ms\n", (long long)took);
+  CHECK(took < kModalUnloadBoundMs);
+  return 0;
+}
 #endif
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|timers|modal [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|rounds N|timers|modal|msgbox [libCRVN2.so]\n", argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
@@ -235,6 +289,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
   if (strcmp(argv[1], "timers") == 0) return case_timers(lib);
   if (strcmp(argv[1], "modal") == 0) return case_modal(lib);
+  if (strcmp(argv[1], "msgbox") == 0) return case_msgbox(lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

@@ -13,6 +13,7 @@
 #include "forms/controls/menu.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
+#include "forms/qt/qt_nested_loop.h"
 
 namespace crvn::forms::qt {
 
@@ -174,6 +175,7 @@ void ControlView::release_lost() {
 }
 
 void show_popup(QWidget& owner, PopupMenu& menu) {
+  if (!NestedLoop::allowed()) return;
   QMenu m(&owner);
   std::map<QAction*, MenuItem*> actions;
   for (MenuItem* item : menu.Items()) {
@@ -188,6 +190,7 @@ void show_popup(QWidget& owner, PopupMenu& menu) {
     a->setChecked(item->Checked());
     actions[a] = item;
   }
+  NestedLoop nested([&m] { m.close(); });
   QAction* chosen = m.exec(QCursor::pos());
   if (chosen != nullptr && actions.count(chosen) != 0) menu.UserChoose(actions[chosen]);
 }

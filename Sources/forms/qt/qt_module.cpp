@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include "forms/qt/qt_loop.h"
+#include "forms/qt/qt_nested_loop.h"
 #include "forms/qt/qt_view_host.h"
 #include "forms/view_host.h"
 #include "forms/window_registry.h"
@@ -68,6 +69,7 @@ extern "C" __attribute__((visibility("default"))) crvn::forms::ViewHost* crvn2_v
     qt::QtUiLoop* loop = qt::QtUiLoop::open();
     if (loop == nullptr) return nullptr;
     if (g_host == nullptr) g_host = new qt::QtViewHost();
+    qt::NestedLoop::allow();  // refused since the last unload
     g_context.set_file_dialog_answerer([](FileDialog& d) { return g_host->run_file_dialog(d); });
     return g_host;
   } catch (...) {

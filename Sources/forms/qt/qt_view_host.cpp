@@ -14,6 +14,7 @@
 #include "forms/controls/form.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
+#include "forms/qt/qt_nested_loop.h"
 #include "forms/qt/qt_window_texts.h"
 #include "platform/ui_port.h"
 
@@ -57,11 +58,13 @@ void QtViewHost::hide(Form& form) {
 }
 
 bool QtViewHost::run_modal(Form& form) {
+  if (!NestedLoop::allowed()) return false;  // ends as cancelled
   FormView* view = view_of(form, true);
   view->setWindowModality(Qt::ApplicationModal);
   view->show_window();
   QEventLoop loop;
   view->set_modal_loop(&loop);
+  NestedLoop nested([&form] { form.SetModalResult(kMrCancel); });
   if (!screenshot_dir().isEmpty()) {
     QTimer::singleShot(kModalPictureMs, &loop, [this, view, &form] {
       save_picture(view, QString::fromStdString(form.ClassName()));
@@ -92,7 +95,7 @@ void QtViewHost::save_picture(FormView* view, const QString& name) {
 }
 
 int QtViewHost::message_box(const std::string& text_, const std::string& caption, uint32_t flags) {
-  if (offscreen()) {
+  if (offscreen() || !NestedLoop::allowed()) {
     std::fprintf(stderr, "%s: %s\n", caption.c_str(), text_.c_str());
     return closed_answer(flags);
   }
@@ -130,6 +133,7 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.button;
   box.setStandardButtons(buttons);
+  NestedLoop nested([&box] { box.reject(); });
   const int chosen = box.exec();
   for (const Choice& c : choices) {
     if (chosen == c.button) return c.answer;
@@ -137,8 +141,10 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
   return closed_answer(flags);
 }
 
+void QtViewHost::end_nested_loops() { NestedLoop::end_all(); }
+
 std::string QtViewHost::run_file_dialog(FileDialog& dialog) {
-  if (offscreen()) return {};
+  if (offscreen() || !NestedLoop::allowed()) return {};
   const WindowTexts texts;
   // "Description|*.ext|..." to Qt's "Description (*.ext);;...".
   QStringList parts = qtext(dialog.Filter()).split(QLatin1Char('|'));
@@ -155,6 +161,7 @@ std::string QtViewHost::run_file_dialog(FileDialog& dialog) {
   QString ext = qtext(dialog.DefaultExt());
   if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
   d.setDefaultSuffix(ext);
+  NestedLoop nested([&d] { d.reject(); });
   if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
   return utf8(d.selectedFiles().first());
 }

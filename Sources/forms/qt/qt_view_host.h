@@ -19,6 +19,7 @@ class QtViewHost : public ViewHost {
   void destroy(Form& form) override;
   void screenshot(Form& form, const std::string& name) override;
   int message_box(const std::string& text, const std::string& caption, uint32_t flags) override;
+  void end_nested_loops() override;
   std::string run_file_dialog(FileDialog& dialog);
 
  private:
