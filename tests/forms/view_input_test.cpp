@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,9 +222,13 @@ TEST_F(Views, TheCompletionListNeverEatsTypedKeys) {
 }
 
 // Escape presses the cancel button, Return the default one, from an edit as
-// from anywhere; a focused button takes Return itself.
+// from anywhere; a focused button takes Return itself; an edit that passes
+// Return on moves the focus to the next control and presses nothing.
 TEST_F(Views, ReturnAndEscapePressTheDefaultAndCancelButtons) {
-  auto* edit = form_.add<NumberEdit>("HPercage");
+  auto* passing = form_.add<NumberEdit>("Intensite");
+  passing->SetBounds(10, 250, 60, 21);
+  passing->SetReturnIsTab(true);
+  auto* edit = form_.add<NumberEdit>("TPercage");
   edit->SetBounds(10, 10, 60, 21);
   auto* ok = form_.add<Button>("m_OkButton", "OK");
   ok->SetBounds(10, 40, 75, 25);
@@ -237,18 +243,22 @@ TEST_F(Views, ReturnAndEscapePressTheDefaultAndCancelButtons) {
   std::vector<std::string> heard;
   for (Button* b : {ok, cancel, other}) b->OnClick = [&heard](Control& c) { heard.push_back(c.name()); };
   int commits = 0;
-  edit->OnValueValidate = [&](Control&, std::string&, bool&) { ++commits; };
+  for (NumberEdit* e : {edit, passing}) e->OnValueValidate = [&](Control&, std::string&, bool&) { ++commits; };
   struct Case {
     Control* focus;
     Qt::Key key;
     std::vector<std::string> expected;
     int commits;
+    Control* focus_after;
   };
   const Case cases[] = {
-      {edit, Qt::Key_Return, {"m_OkButton"}, 1},
-      {edit, Qt::Key_Escape, {"m_CancelButton"}, 0},
-      {other, Qt::Key_Return, {"ButtonEditMatiere"}, 0},
-      {other, Qt::Key_Escape, {"m_CancelButton"}, 0},
+      {edit, Qt::Key_Return, {"m_OkButton"}, 1, edit},
+      {edit, Qt::Key_Escape, {"m_CancelButton"}, 0, edit},
+      {other, Qt::Key_Return, {"ButtonEditMatiere"}, 0, other},
+      {other, Qt::Key_Escape, {"m_CancelButton"}, 0, other},
+      {passing, Qt::Key_Return, {}, 1, edit},
+      {passing, Qt::Key_Enter, {}, 1, edit},
+      {passing, Qt::Key_Escape, {"m_CancelButton"}, 0, passing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.focus->name() + (c.key == Qt::Key_Return ? " Return" : " Escape"));
@@ -260,8 +270,46 @@ TEST_F(Views, ReturnAndEscapePressTheDefaultAndCancelButtons) {
     QTest::keyClick(w, c.key);
     EXPECT_EQ(heard, c.expected);
     EXPECT_EQ(commits, c.commits);  // Return validates the edit once
+    EXPECT_EQ(QApplication::focusWidget(), widget_of<QWidget>(c.focus_after));
   }
   EXPECT_EQ(form_.ModalResult(), kMrCancel);
+}
+
+// While a modal window is up the library's other windows take no click and
+// no key (a jog button of a dialog beneath it stays still); they do again
+// once it has closed.
+TEST_F(Views, AModalWindowBlocksTheOtherWindowsUntilItCloses) {
+  auto* jog = form_.add<Button>("BtnXP", "X+");
+  jog->SetBounds(10, 10, 75, 41);
+  std::vector<std::string> heard;
+  jog->OnMouseDown = [&](Control&, MouseButton, uint32_t, int, int) { heard.push_back("down"); };
+  jog->OnClick = [&](Control&) { heard.push_back("click"); };
+  Form modal("TPlasmaSettingForm", "PlasmaSettingForm");
+  modal.SetClientSize(200, 100);
+  auto* ok = modal.add<Button>("m_OkButton", "OK");
+  ok->SetBounds(10, 10, 75, 25);
+  ok->SetModalResult(kMrOk);
+  auto* beneath = widget_of<QPushButton>(jog);
+  ASSERT_NE(beneath, nullptr);
+  focus(beneath);
+  // Through the window, as the display's input comes (the platform's
+  // modal rule applies there, not to events sent to a widget).
+  QWindow* window = beneath->window()->windowHandle();
+  const QPoint at = beneath->mapTo(beneath->window(), beneath->rect().center());
+  std::vector<std::string> heard_while_modal;
+  QTimer::singleShot(0, [&] {
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::keyClick(window, Qt::Key_Space);
+    heard_while_modal = heard;
+    auto* view = static_cast<qt::FormView*>(modal.view_data());
+    QTest::mouseClick(qobject_cast<QPushButton*>(view->view_of(ok)->widget()), Qt::LeftButton);
+  });
+  EXPECT_EQ(modal.ShowModal(), kMrOk);
+  EXPECT_EQ(heard_while_modal, std::vector<std::string>{});
+  focus(beneath);
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+  EXPECT_EQ(heard, (std::vector<std::string>{"down", "click"}));
+  host_->destroy(modal);
 }
 
 QPoint cell_centre(QTableWidget* t, int col, int row) { return t->visualRect(t->model()->index(row, col)).center(); }

@@ -33,6 +33,10 @@ class Edit : public Control {
   void SetLabelCaption(const std::string& c);
   LabelPosition GetLabelPosition() const { return label_position_; }
   void SetLabelPosition(LabelPosition p);
+  // Return moves the focus on to the next control instead of pressing the
+  // form's default button.
+  bool ReturnIsTab() const { return return_is_tab_; }
+  void SetReturnIsTab(bool r) { return_is_tab_ = r; }
 
   NotifyEvent OnChange;
 
@@ -50,6 +54,7 @@ class Edit : public Control {
 
  private:
   bool read_only_ = false;
+  bool return_is_tab_ = false;
   int max_length_ = 0;
   int sel_start_ = 0, sel_length_ = 0;
   std::string label_caption_;

@@ -95,9 +95,9 @@ void TOxySettingForm::BuildLeftSide() {
   MakeUnit(GroupBox2, "Label1", "mm/s", 157, 28);
   MakeNumber(GroupBox2, kFieldCutHeight, "Haut. Z coupe :", 104, 48);
   MakeUnit(GroupBox2, "Label2", "mm", 157, 52)->SetVisible(false);
-  MakeNumber(GroupBox2, kFieldCurrent, "Vitesse Perçage", 104, 80);
+  MakeNumber(GroupBox2, kFieldCurrent, "Vitesse Perçage", 104, 80)->SetReturnIsTab(true);
   MakeUnit(GroupBox2, "Label3", "mm/s", 157, 84);
-  MakeNumber(GroupBox2, kFieldPierce, "Temps perçage :", 104, 112);
+  MakeNumber(GroupBox2, kFieldPierce, "Temps perçage :", 104, 112)->SetReturnIsTab(true);
   MakeUnit(GroupBox2, "Label4", "s", 157, 116);
   TChauffe = MakeNumber(GroupBox2, kFieldPierceTime, "Temps de Chauffe :", 104, 152, "TChauffe");
   TChauffe->SetVisible(false);

@@ -12,7 +12,7 @@ TPlasmaSettingForm::TPlasmaSettingForm()
 
   GroupBox2 = add<GroupBox>("GroupBox2", "Conditions de coupe");
   GroupBox2->SetBounds(7, 71, 370, 129);
-  MakeNumber(GroupBox2, kFieldPierce, "Hauteur perçage :", 104, 24);
+  MakeNumber(GroupBox2, kFieldPierce, "Hauteur perçage :", 104, 24)->SetReturnIsTab(true);
   MakeUnit(GroupBox2, "Label1", "mm", 157, 28);
   TPercage = MakeNumber(GroupBox2, kFieldPierceTime, "Temps de Preçage :", 104, 48);
   MakeUnit(GroupBox2, "Label2", "s", 157, 52);

@@ -11,6 +11,7 @@
 #include <QSignalBlocker>
 
 #include "forms/controls/basic_controls.h"
+#include "forms/controls/edits.h"
 #include "forms/controls/menu.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_module.h"
@@ -216,6 +217,17 @@ Button* marked_button(Control& c, bool cancel) {
 
 }  // namespace
 
+const Edit* FormView::focused_edit() const {
+  const QWidget* focus = focusWidget();
+  for (const auto& [c, v] : views_) {
+    if (focus != nullptr && v->widget() == focus &&
+        (c->kind() == ControlKind::Edit || c->kind() == ControlKind::NumberEdit)) {
+      return static_cast<const Edit*>(c);
+    }
+  }
+  return nullptr;
+}
+
 void FormView::keyPressEvent(QKeyEvent* event) {
   const bool escape = event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier;
   const bool enter = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
@@ -225,6 +237,11 @@ void FormView::keyPressEvent(QKeyEvent* event) {
     // edit has reported its Return (editingFinished) before it let it by.
     if (auto* button = qobject_cast<QPushButton*>(focusWidget()); enter && button != nullptr) {
       button->click();
+      return;
+    }
+    // An edit that passes Return on: the focus moves as with Tab.
+    if (const Edit* edit = focused_edit(); enter && edit != nullptr && edit->ReturnIsTab()) {
+      focusNextChild();
       return;
     }
     if (Button* b = marked_button(form_, escape)) {

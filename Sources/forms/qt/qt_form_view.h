@@ -11,6 +11,10 @@
 
 class QEventLoop;
 
+namespace crvn::forms {
+class Edit;
+}
+
 namespace crvn::forms::qt {
 
 class ControlView;
@@ -49,6 +53,8 @@ class FormView : public QWidget, public ControlObserver {
   void mirror_form(Change what);
   void release_lost();
   void build(Control& c, QWidget* parent);
+  // The edit that holds the focus (null: none).
+  const Edit* focused_edit() const;
 
   Form& form_;
   std::map<Control*, std::unique_ptr<ControlView>> views_;

@@ -50,6 +50,10 @@ FormView* QtViewHost::view_of(Form& form, bool create) {
 
 void QtViewHost::show(Form& form) {
   FormView* view = view_of(form, true);
+  // A modal form is shown as one: the platform takes a window's modality
+  // when it maps it, so it is set before, never on a shown window. While
+  // it is up the library's other windows (and the host's) take no input.
+  if (!view->isVisible()) view->setWindowModality(form.Modal() ? Qt::ApplicationModal : Qt::NonModal);
   view->show_window();
 }
 
@@ -60,8 +64,7 @@ void QtViewHost::hide(Form& form) {
 bool QtViewHost::run_modal(Form& form) {
   if (!NestedLoop::allowed()) return false;  // ends as cancelled
   FormView* view = view_of(form, true);
-  view->setWindowModality(Qt::ApplicationModal);
-  view->show_window();
+  show(form);  // shown by the model's ShowModal already
   QEventLoop loop;
   view->set_modal_loop(&loop);
   NestedLoop nested([&form] { form.SetModalResult(kMrCancel); });
@@ -75,7 +78,6 @@ bool QtViewHost::run_modal(Form& form) {
     if (form.ModalResult() == kMrNone) loop.exec();
   }
   view->set_modal_loop(nullptr);
-  view->setWindowModality(Qt::NonModal);
   return true;
 }
 
