@@ -8,128 +8,18 @@ that does not exist, and the file dialogs speak French.
 
 Usage: eeprom_on_x_test.py HOST LIBCRVN2 EMULATOR"""
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
+
+from x_session import DEADLINE_S, Session, fail, poll, until
 
 CAPTION = "Mémoire sauvegardée Utilisateur"
 ADDRESS = 3128 + 8  # offset 8: row 9 of the 8-bit grid
-DEADLINE_S = 20     # for each awaited condition; never a fixed wait
 
 
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def poll(condition, seconds):
-    """Polls condition until it is true (returns its value) or seconds pass
-    (returns None)."""
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.02)
-    return None
-
-
-def until(what, condition):
-    """Polls condition until it is true (returns its value) or the deadline."""
-    value = poll(condition, DEADLINE_S)
-    if not value:
-        fail("timed out waiting for " + what)
-    return value
-
-
-class Session:
-    def __init__(self, host, lib, emulator):
-        self.procs = []
-        self.dir = tempfile.mkdtemp(prefix="crvn2-eeprom-x-")
-        self.env = dict(os.environ)
-        self.env.update({"HOME": self.dir, "XDG_CONFIG_HOME": self.dir, "XDG_RUNTIME_DIR": self.dir,
-                         "LANG": "fr_FR.UTF-8", "LANGUAGE": "fr", "QT_QPA_PLATFORM": "xcb",
-                         "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1"})
-        self.env.pop("LC_ALL", None)
-        self.env.pop("LC_MESSAGES", None)
-        self.env.pop("WAYLAND_DISPLAY", None)
-        r, w = os.pipe()
-        # Wide enough for the editor at its design place, (1323, 159).
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", "2048x1200x24", "-nolisten", "tcp"],
-                   pass_fds=(w,))
-        os.close(w)
-        with os.fdopen(r) as f:
-            number = f.readline().strip()
-        if not number:
-            fail("Xvfb gave no display")
-        self.env["DISPLAY"] = ":" + number
-        self.spawn(["openbox", "--sm-disable"])
-        until("the window manager", lambda: "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]))
-        boards = os.path.join(self.dir, "boards")
-        self.spawn([emulator, "--dir", boards], stdout=subprocess.DEVNULL)
-        until("the emulated board", lambda: os.path.isdir(boards) and any(n.endswith(".sock") for n in os.listdir(boards)))
-        self.env["CRVN2_DEVICE_DIR"] = boards
-        self.host = self.spawn([host, lib], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-        if self.host.stdout.readline().strip() != "ready":
-            fail("the host did not open the editor")
-
-    def spawn(self, argv, **kw):
-        p = subprocess.Popen(argv, env=self.env, **kw)
-        self.procs.append(p)
-        return p
-
-    def run(self, argv):
-        return subprocess.run(argv, env=self.env, capture_output=True, text=True).stdout
-
-    def windows(self, name):
-        """The visible windows whose title is name (compared here: xdotool's
-        patterns do not take every UTF-8 title)."""
-        ids = self.run(["xdotool", "search", "--onlyvisible", "--name", "."]).split()
-        return [i for i in ids if self.run(["xdotool", "getwindowname", i]).rstrip("\n") == name]
-
-    def window(self, name):
-        return until("the window " + name, lambda: self.windows(name))[0]
-
-    def board_byte(self, address):
-        self.host.stdin.write("read %d\n" % address)
-        self.host.stdin.flush()
-        result, value = self.host.stdout.readline().split()
-        return int(value) if result == "1" else None
-
-    def activate(self, window):
-        """Raises the window and waits until it holds the keyboard focus: the
-        window manager hands it over on its own time, and keys sent before
-        that reach another window."""
-        self.run(["xdotool", "windowactivate", "--sync", window])
-        until("the focus on " + window, lambda: self.run(["xdotool", "getwindowfocus"]).strip() == window)
-
-    def click(self, window, x, y):
-        self.activate(window)
-        self.run(["xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1"])
-
-    def keys(self, *keys):
-        self.run(["xdotool", "key", "--delay", "20"] + list(keys))
-
-    def type(self, text):
-        self.run(["xdotool", "type", "--delay", "10", text])
-
-    def close(self):
-        try:
-            self.host.stdin.write("quit\n")
-            self.host.stdin.flush()
-            self.host.wait(timeout=DEADLINE_S)
-        except Exception:
-            pass
-        for p in reversed(self.procs):
-            if p.poll() is None:
-                p.terminate()
-                try:
-                    p.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    p.kill()
-        shutil.rmtree(self.dir, ignore_errors=True)
+def board_byte(s, address):
+    result, value = s.send("read %d" % address).split()
+    return int(value) if result == "1" else None
 
 
 def usrprm_has(path, line):
@@ -147,8 +37,11 @@ def usrprm_has(path, line):
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
-    s = Session(*sys.argv[1:])
+    # Wide enough for the editor at its design place, (1323, 159).
+    s = Session(*sys.argv[1:], screen="2048x1200x24")
     try:
+        if s.send("eeprom 100") != "ok":
+            fail("the host did not open the editor")
         editor = s.window(CAPTION)
 
         def enter_at_row_9(text):
@@ -163,7 +56,7 @@ def main():
                 s.keys(*["Down"] * 8)
                 s.type(text)
                 s.keys("Return")
-                if poll(lambda: s.board_byte(ADDRESS) == int(text), DEADLINE_S / 2):
+                if poll(lambda: board_byte(s, ADDRESS) == int(text), DEADLINE_S / 2):
                     return
             fail("timed out waiting for the typed %s on the board" % text)
 
@@ -191,7 +84,7 @@ def main():
         s.keys("ctrl+a")
         s.type(saved)
         s.keys("Return")
-        until("the file's 9 back on the board", lambda: s.board_byte(ADDRESS) == 9)
+        until("the file's 9 back on the board", lambda: board_byte(s, ADDRESS) == 9)
 
         # A name that does not exist is the dialog's answer; the load says why
         # it read nothing.

@@ -2,9 +2,11 @@
 // until SIGINT or SIGTERM. Point the library at the folder with
 // CRVN2_DEVICE_DIR=<folder>.
 //
-//   crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]
+//   crvn2-board-emulator --dir <folder> [--boards N | --name NAME...] [--log FILE]
 //
-// Prints the socket path of every board it made, one per line.
+// Prints the socket path of every board it made, one per line. With --log,
+// every command a board decodes goes to FILE as it arrives, one line each,
+// after the board's name ("board0: SlowStopAllAndClear").
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "board_emulator/board.h"
+#include "board_emulator/board_model.h"
 #include "board_emulator/command_processor.h"
 #include "board_emulator/demo_board.h"
 
@@ -26,13 +29,37 @@ namespace {
 constexpr int kMaxBoards = 127;  // the library scans 127 device instances
 
 int usage() {
-  std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...]\n");
+  std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...] [--log FILE]\n");
   return 2;
 }
 
 struct Options {
   std::string dir;
+  std::string log;
   std::vector<std::string> names;
+};
+
+// A board's command side that hands each decoded command to the log file as
+// soon as the model has taken it (a test watching the file sees the board's
+// traffic while it happens), so the model's own log never grows.
+class LoggedSide : public emu::CommandProcessor {
+ public:
+  LoggedSide(std::unique_ptr<emu::BoardModel> model, std::string board, std::FILE* log)
+      : model_(std::move(model)), board_(std::move(board)), log_(log) {}
+
+  std::vector<emu::Bytes> on_write(const uint8_t* data, size_t size) override {
+    std::vector<emu::Bytes> replies = model_->on_write(data, size);
+    const std::vector<std::string> lines = model_->log();
+    model_->clear_log();
+    for (const std::string& line : lines) std::fprintf(log_, "%s: %s\n", board_.c_str(), line.c_str());
+    std::fflush(log_);
+    return replies;
+  }
+
+ private:
+  std::unique_ptr<emu::BoardModel> model_;
+  std::string board_;
+  std::FILE* log_;
 };
 
 bool parse(int argc, char** argv, Options& opt) {
@@ -47,6 +74,8 @@ bool parse(int argc, char** argv, Options& opt) {
       const long n = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || n < 1 || n > kMaxBoards) return false;
       count = static_cast<int>(n);
+    } else if (arg == "--log" && has_value) {
+      opt.log = argv[++i];
     } else if (arg == "--name" && has_value) {
       while (i + 1 < argc && std::strncmp(argv[i + 1], "--", 2) != 0) opt.names.emplace_back(argv[++i]);
     } else {
@@ -76,11 +105,20 @@ int main(int argc, char** argv) {
   sigaddset(&stop_signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+  std::FILE* log = nullptr;
+  if (!opt.log.empty() && (log = std::fopen(opt.log.c_str(), "a")) == nullptr) {
+    std::fprintf(stderr, "crvn2-board-emulator: %s: %s\n", opt.log.c_str(), std::strerror(errno));
+    return 1;
+  }
   std::vector<std::unique_ptr<emu::CommandProcessor>> sides;
   std::vector<std::unique_ptr<emu::Board>> boards;
   try {
     for (const auto& name : opt.names) {
-      sides.push_back(emu::make_demo_board_model());
+      if (log != nullptr) {
+        sides.push_back(std::make_unique<LoggedSide>(emu::make_demo_board_model(), name, log));
+      } else {
+        sides.push_back(emu::make_demo_board_model());
+      }
       boards.push_back(std::make_unique<emu::Board>(opt.dir, name, sides.back().get()));
       std::printf("%s\n", boards.back()->socket_path().c_str());
     }
@@ -93,5 +131,7 @@ int main(int argc, char** argv) {
   int sig = 0;
   sigwait(&stop_signals, &sig);
   boards.clear();  // before their command sides
+  sides.clear();
+  if (log != nullptr) std::fclose(log);
   return 0;
 }
