@@ -4,6 +4,7 @@
 #include "core/board_link.h"
 
 #include "core/command_packet.h"
+#include "core/usb_exchange.h"
 #include "platform/last_error.h"
 
 namespace crvn {
@@ -84,18 +85,15 @@ int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint
     recover_after_transfer_error();
     return 0;
   }
-  uint32_t written = 0;
-  const int32_t wok = _MPUSBWrite(w, data, size, &written, write_ms);
-  reset_command_packet();
-  if (wok != 1) {
-    recover_after_transfer_error();
-    return 0;
-  }
-  if (written != size) return 0;  // part of the packet never reached the board
   uint32_t got = 0;
-  if (_MPUSBRead(r, reply.data(), expected, &got, read_ms) != 1) {
-    recover_after_transfer_error();
-    return 0;
+  const usb::ExchangeResult result =
+      usb::write_then_read(w, data, size, write_ms, r, reply.data(), expected, &got, read_ms);
+  reset_command_packet();
+  switch (result) {
+    case usb::ExchangeResult::kWriteShort: return 0;  // part of the packet never reached the board
+    case usb::ExchangeResult::kWriteFailed:
+    case usb::ExchangeResult::kReadFailed: recover_after_transfer_error(); return 0;
+    case usb::ExchangeResult::kDone: break;
   }
   if (got > expected) got = expected;
   reply.received = got;

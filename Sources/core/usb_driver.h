@@ -56,6 +56,11 @@ struct DeviceEntry {
 // this empty base (in its own file) and casts back in its operations.
 struct BackendPipe {};
 
+// How a write followed by the read of its reply ended: the step that
+// failed (with the last error it set), a write that moved fewer bytes than
+// asked (no read was made), or both done.
+enum class ExchangeResult { kWriteFailed, kWriteShort, kReadFailed, kDone };
+
 // Every operation may be called from any thread at the same time, on
 // different pipes or the same pipe. Operations that fail set the calling
 // thread's last error (crvn::platform::set_last_error) and return false;
@@ -99,6 +104,16 @@ struct UsbDriver {
   // Frees the pipe. Called once, after cancel, when no call on it is running
   // and none will start.
   void (*close)(BackendPipe* pipe);
+
+  // Optional (null: write, then read). Writes size bytes on write_pipe and,
+  // only once every byte went out, reads one message of at most reply_size
+  // bytes on read_pipe (a read pipe of the same back-end), exactly as write
+  // followed by read: the same time-outs (the read's counts from the end of
+  // the write), results and last errors. A back-end implements it when it
+  // can start the read from the write's completion for less than two calls.
+  ExchangeResult (*write_then_read)(BackendPipe* write_pipe, const uint8_t* data, uint32_t size,
+                                    uint32_t write_ms, BackendPipe* read_pipe, uint8_t* reply,
+                                    uint32_t reply_size, uint32_t* got, uint32_t read_ms);
 };
 
 // The back-ends.

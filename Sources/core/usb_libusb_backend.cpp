@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -27,18 +28,21 @@ namespace {
 
 constexpr int kInterface = 0;
 
-void set_libusb_error(int err) {
+// The last-error value of a libusb error.
+uint32_t error_of(int err) {
   using namespace crvn::platform;
   switch (err) {
-    case LIBUSB_ERROR_NO_DEVICE: set_last_error(kErrorInvalidHandle); break;
-    case LIBUSB_ERROR_TIMEOUT: set_last_error(kErrorTimeout); break;
-    case LIBUSB_ERROR_ACCESS: set_last_error(kErrorAccessDenied); break;
-    case LIBUSB_ERROR_NOT_FOUND: set_last_error(kErrorFileNotFound); break;
-    case LIBUSB_ERROR_BUSY: set_last_error(kErrorSharingViolation); break;
-    case LIBUSB_ERROR_NOT_SUPPORTED: set_last_error(kErrorInvalidFunction); break;
-    default: set_last_error(kErrorGenFailure); break;
+    case LIBUSB_ERROR_NO_DEVICE: return kErrorInvalidHandle;
+    case LIBUSB_ERROR_TIMEOUT: return kErrorTimeout;
+    case LIBUSB_ERROR_ACCESS: return kErrorAccessDenied;
+    case LIBUSB_ERROR_NOT_FOUND: return kErrorFileNotFound;
+    case LIBUSB_ERROR_BUSY: return kErrorSharingViolation;
+    case LIBUSB_ERROR_NOT_SUPPORTED: return kErrorInvalidFunction;
+    default: return kErrorGenFailure;
   }
 }
+
+void set_libusb_error(int err) { platform::set_last_error(error_of(err)); }
 
 // The libusb context, made on first use and ended at unload (its event
 // thread and descriptors go with it). Null when libusb cannot start (no USB
@@ -137,40 +141,49 @@ struct UsbPipe final : BackendPipe {
 
 UsbPipe* as_usb(BackendPipe* p) { return static_cast<UsbPipe*>(p); }
 
-void LIBUSB_CALL on_transfer_done(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
-
-// Runs one transfer on endpoint ep and waits for it, handling libusb events
-// on this thread as libusb's own synchronous calls do.
-bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t size, uint32_t* done,
-                  uint32_t timeout_ms) {
-  *done = 0;
+// A transfer of a pipe: made by new_transfer, started by start, waited for
+// by wait_for and ended, with its result, by finish.
+libusb_transfer* new_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t size,
+                              uint32_t timeout_ms, libusb_transfer_cb_fn done, void* user) {
   libusb_transfer* t = libusb_alloc_transfer(0);
   if (t == nullptr) {
     platform::set_last_error(platform::kErrorGenFailure);
-    return false;
+    return nullptr;
   }
-  int completed = 0;
   const int len = size > INT_MAX ? INT_MAX : static_cast<int>(size);
-  libusb_fill_bulk_transfer(t, p->dev->handle, ep, data, len, on_transfer_done, &completed,
-                            libusb_timeout(timeout_ms));
+  libusb_fill_bulk_transfer(t, p->dev->handle, ep, data, len, done, user, libusb_timeout(timeout_ms));
   t->type = type;
-  int rc;
-  {
-    std::lock_guard<std::mutex> lock(p->mu);
-    rc = p->cancelled ? LIBUSB_ERROR_NO_DEVICE : libusb_submit_transfer(t);
-    if (rc == 0) p->running.insert(t);
-  }
-  if (rc != 0) {
-    libusb_free_transfer(t);
-    set_libusb_error(rc);
-    return false;
-  }
-  while (!completed) {
-    if (libusb_handle_events_completed(context(), &completed) < 0) {
-      libusb_cancel_transfer(t);
-      libusb_handle_events_completed(context(), &completed);
+  return t;
+}
+
+// Submits t on p: 0, or the last-error value of the refusal. May run in a
+// transfer's completion, on whichever thread handles libusb's events, so it
+// leaves the thread's last error alone.
+uint32_t start(UsbPipe* p, libusb_transfer* t) {
+  std::lock_guard<std::mutex> lock(p->mu);
+  if (p->cancelled) return platform::kErrorInvalidHandle;
+  if (!p->has_pipe) return kErrorInvalidFunction;
+  const int rc = libusb_submit_transfer(t);
+  if (rc != 0) return error_of(rc);
+  p->running.insert(t);
+  return 0;
+}
+
+// Handles libusb events on this thread, as libusb's own synchronous calls
+// do, until *completed is set. Should event handling fail, the transfers
+// are cancelled and their completions awaited; a signal that breaks the
+// wait is no failure.
+void wait_for(int* completed, std::initializer_list<libusb_transfer*> transfers) {
+  while (!*completed) {
+    const int rc = libusb_handle_events_completed(context(), completed);
+    if (rc < 0 && rc != LIBUSB_ERROR_INTERRUPTED) {
+      for (libusb_transfer* t : transfers) libusb_cancel_transfer(t);  // not running: nothing happens
     }
   }
+}
+
+// The outcome of a transfer that ran on p; frees it.
+bool finish(UsbPipe* p, libusb_transfer* t, uint32_t* done) {
   bool cancelled;
   {
     std::lock_guard<std::mutex> lock(p->mu);
@@ -179,6 +192,7 @@ bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t 
   }
   const libusb_transfer_status status = t->status;
   const int actual = t->actual_length;
+  const uint8_t ep = t->endpoint;
   libusb_free_transfer(t);
   switch (status) {
     case LIBUSB_TRANSFER_COMPLETED: *done = static_cast<uint32_t>(actual); return true;
@@ -195,6 +209,49 @@ bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t 
       return false;
     default: set_libusb_error(LIBUSB_ERROR_IO); return false;
   }
+}
+
+void LIBUSB_CALL on_transfer_done(libusb_transfer* t) { *static_cast<int*>(t->user_data) = 1; }
+
+// Runs one transfer on endpoint ep and waits for it.
+bool run_transfer(UsbPipe* p, uint8_t ep, uint8_t type, uint8_t* data, uint32_t size, uint32_t* done,
+                  uint32_t timeout_ms) {
+  *done = 0;
+  int completed = 0;
+  libusb_transfer* t = new_transfer(p, ep, type, data, size, timeout_ms, on_transfer_done, &completed);
+  if (t == nullptr) return false;
+  if (const uint32_t error = start(p, t); error != 0) {
+    libusb_free_transfer(t);
+    platform::set_last_error(error);
+    return false;
+  }
+  wait_for(&completed, {t});
+  return finish(p, t, done);
+}
+
+// A write whose completion starts the read of the reply at once, from
+// libusb's event handling: both transfers then complete in one round of
+// events instead of two, and the read still only starts once every byte of
+// the write went out, as when the caller starts it.
+struct Exchange {
+  UsbPipe* read_pipe = nullptr;
+  libusb_transfer* read = nullptr;
+  uint32_t size = 0;         // the write's
+  uint32_t read_error = 0;   // why the read did not start
+  bool read_started = false;
+  int completed = 0;
+};
+
+void LIBUSB_CALL on_exchange_read_done(libusb_transfer* t) { static_cast<Exchange*>(t->user_data)->completed = 1; }
+
+void LIBUSB_CALL on_exchange_write_done(libusb_transfer* t) {
+  auto* x = static_cast<Exchange*>(t->user_data);
+  if (t->status == LIBUSB_TRANSFER_COMPLETED && static_cast<uint32_t>(t->actual_length) == x->size) {
+    x->read_error = start(x->read_pipe, x->read);
+    x->read_started = x->read_error == 0;
+    if (x->read_started) return;  // its own completion ends the exchange
+  }
+  x->completed = 1;
 }
 
 bool usable(UsbPipe* p) {
@@ -301,6 +358,46 @@ bool usb_read(BackendPipe* base, uint8_t* data, uint32_t size, uint32_t* done, u
   return run_transfer(p, kEndpointIn, LIBUSB_TRANSFER_TYPE_BULK, data, size, done, timeout_ms);
 }
 
+ExchangeResult usb_write_then_read(BackendPipe* write_base, const uint8_t* data, uint32_t size, uint32_t write_ms,
+                                   BackendPipe* read_base, uint8_t* reply, uint32_t reply_size, uint32_t* got,
+                                   uint32_t read_ms) {
+  UsbPipe* w = as_usb(write_base);
+  *got = 0;
+  if (!usable(w)) return ExchangeResult::kWriteFailed;
+  Exchange x;
+  x.read_pipe = as_usb(read_base);
+  x.size = size;
+  x.read = new_transfer(x.read_pipe, kEndpointIn, LIBUSB_TRANSFER_TYPE_BULK, reply, reply_size, read_ms,
+                        on_exchange_read_done, &x);
+  if (x.read == nullptr) {
+    // No transfer to chain: the two calls, the read failing as it would.
+    uint32_t written = 0;
+    if (!usb_write(write_base, data, size, &written, write_ms)) return ExchangeResult::kWriteFailed;
+    if (written != size) return ExchangeResult::kWriteShort;
+    return usb_read(read_base, reply, reply_size, got, read_ms) ? ExchangeResult::kDone : ExchangeResult::kReadFailed;
+  }
+  libusb_transfer* write = new_transfer(w, kEndpointOut, LIBUSB_TRANSFER_TYPE_BULK, const_cast<uint8_t*>(data), size,
+                                        write_ms, on_exchange_write_done, &x);
+  const uint32_t write_error = write == nullptr ? platform::kErrorGenFailure : start(w, write);
+  if (write_error != 0) {
+    if (write != nullptr) libusb_free_transfer(write);
+    libusb_free_transfer(x.read);
+    platform::set_last_error(write_error);
+    return ExchangeResult::kWriteFailed;
+  }
+  wait_for(&x.completed, {write, x.read});
+  uint32_t written = 0;
+  const bool wrote = finish(w, write, &written);
+  if (!x.read_started) {
+    libusb_free_transfer(x.read);
+    if (!wrote) return ExchangeResult::kWriteFailed;
+    if (written != size) return ExchangeResult::kWriteShort;
+    platform::set_last_error(x.read_error);
+    return ExchangeResult::kReadFailed;
+  }
+  return finish(x.read_pipe, x.read, got) ? ExchangeResult::kDone : ExchangeResult::kReadFailed;
+}
+
 bool usb_control(BackendPipe* base, uint32_t code, const uint8_t* in, uint32_t in_size, uint8_t* out,
                  uint32_t out_size, uint32_t* returned, uint32_t timeout_ms) {
   UsbPipe* p = as_usb(base);
@@ -380,7 +477,7 @@ void usb_close(BackendPipe* base) {
 }
 
 const UsbDriver kLibusbDriver = {
-    "libusb", usb_enumerate, usb_open, usb_write, usb_read, usb_control, usb_cancel, usb_close,
+    "libusb", usb_enumerate, usb_open, usb_write, usb_read, usb_control, usb_cancel, usb_close, usb_write_then_read,
 };
 
 }  // namespace

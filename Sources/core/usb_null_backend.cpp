@@ -38,7 +38,7 @@ void null_cancel(BackendPipe*) {}
 void null_close(BackendPipe*) {}
 
 const UsbDriver kNullDriver = {
-    "null", null_enumerate, null_open, null_write, null_transfer, null_control, null_cancel, null_close,
+    "null", null_enumerate, null_open, null_write, null_transfer, null_control, null_cancel, null_close, nullptr,
 };
 
 std::atomic<const UsbDriver*> g_real_board_driver{nullptr};

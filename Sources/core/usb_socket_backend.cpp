@@ -220,7 +220,7 @@ void socket_close(BackendPipe* base) {
 
 const UsbDriver kSocketDriver = {
     "socket", socket_enumerate, socket_open, socket_write, socket_read,
-    socket_control, socket_cancel, socket_close,
+    socket_control, socket_cancel, socket_close, nullptr,
 };
 
 }  // namespace

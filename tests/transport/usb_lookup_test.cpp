@@ -40,7 +40,7 @@ bool fake_control(BackendPipe*, uint32_t, const uint8_t*, uint32_t, uint8_t*, ui
 void fake_cancel(BackendPipe*) {}
 void fake_close(BackendPipe*) {}
 const UsbDriver kFake = {"fake", fake_enumerate, fake_open, fake_write, fake_read,
-                         fake_control, fake_cancel, fake_close};
+                         fake_control, fake_cancel, fake_close, nullptr};
 
 DeviceEntry board(const std::string& path, const std::string& serial = "x") {
   return DeviceEntry{path, "USB\\VID_04D8&PID_0001\\" + serial};

@@ -307,6 +307,7 @@ TEST_F(UsbBoardTest, AStalledEndpointIsClearedSoTheNextCommandPasses) {
   int32_t bits = 0;
   dev.stall_next_transfer();
   EXPECT_EQ(_CRVN_GetInputAll(&bits), 0);
+  EXPECT_EQ(dev.discarded(), 0);  // no read went out after the failed write, to wait for a reply
   EXPECT_EQ(_CRVN_GetInputAll(&bits), 1);
   EXPECT_EQ(bits, 0x44);
 }

@@ -80,6 +80,11 @@ int UsbdevfsDevice::discarded() const {
   return discarded_;
 }
 
+long UsbdevfsDevice::requests() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return requests_;
+}
+
 gboolean UsbdevfsDevice::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer p) {
   auto* self = static_cast<UsbdevfsDevice*>(p);
   UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
@@ -87,6 +92,7 @@ gboolean UsbdevfsDevice::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* clien
   long result = 0;
   int err = 0;
   std::lock_guard<std::mutex> lock(self->mu_);
+  ++self->requests_;
   if (self->gone_ && request != USBDEVFS_REAPURBNDELAY && request != USBDEVFS_REAPURB &&
       request != USBDEVFS_DISCARDURB && request != USBDEVFS_RELEASEINTERFACE) {
     umockdev_ioctl_client_complete(client, -1, ENODEV);

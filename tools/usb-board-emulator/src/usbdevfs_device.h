@@ -38,6 +38,7 @@ class UsbdevfsDevice final : public UsbDevice {
   bool wait_for_pending_read(std::chrono::milliseconds timeout) const override;
   bool claimed() const override;
   int discarded() const override;
+  long requests() const override;
 
  private:
   // A submitted URB: u points at the host's URB (in place) or at umockdev's
@@ -76,6 +77,7 @@ class UsbdevfsDevice final : public UsbDevice {
   bool stall_next_ = false;
   bool claimed_ = false;
   int discarded_ = 0;
+  long requests_ = 0;
   std::set<uint8_t> halted_;  // endpoints that stall until cleared
   std::deque<Bytes> replies_;  // board messages not yet read
   std::deque<Urb> reads_;      // bulk IN URBs waiting for a message

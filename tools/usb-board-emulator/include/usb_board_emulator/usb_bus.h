@@ -72,6 +72,9 @@ class UsbDevice {
   virtual bool claimed() const = 0;
   // Transfers the host cancelled (its time-outs and closes).
   virtual int discarded() const = 0;
+  // usbdevfs requests the device answered so far (each one a message
+  // exchange with umockdev's worker, the main cost of a round trip).
+  virtual long requests() const = 0;
 };
 
 }  // namespace emu
