@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <ctime>
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -16,10 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
 #include "crvn2/crvn2.h"
-#include "temp_dir.h"
 #include "usb_board_emulator/usb_bus.h"
 
 namespace {
@@ -312,43 +308,39 @@ TEST_F(UsbBoardTest, AStalledEndpointIsClearedSoTheNextCommandPasses) {
   EXPECT_EQ(bits, 0x44);
 }
 
-// Not a pass/fail check: the round trip of a status query over the emulated
-// USB board beside the same over a socket board, printed for the notes.
-TEST_F(UsbBoardTest, StatusRoundTripFigures) {
-  emu::BoardModel usb_model, socket_model;
-  plug(2, "board0", &usb_model);
+// The transaction starts its read from its write's completion, so that both
+// complete in one round of libusb's events: a status query costs fewer
+// usbdevfs requests (each one a round trip to umockdev's worker) than the
+// same bytes as a write and a read made apart. The times are in
+// bench/usb_roundtrip_bench.
+TEST_F(UsbBoardTest, AQueryChainsItsReadToItsWrite) {
+  emu::BoardModel model;
+  emu::UsbDevice& dev = plug(2, "board0", &model);
   ASSERT_TRUE(count_is(1));
-  crvn::testing::TempDir dir;
-  ::setenv("CRVN2_DEVICE_DIR", dir.path().c_str(), 1);
-  emu::Board socket_board(dir.path(), "board1", &socket_model);
-  // Wall time and the processor time of the whole process (library and
-  // board side alike) per query; on a loaded machine the second tells what
-  // the first would be on a machine of its own.
-  struct Figures {
-    double wall_us = -1, cpu_us = -1;
-  };
-  auto per_query = [](int32_t instance) {
-    Figures f;
-    if (_CRVN_Connect(instance) != 1) return f;
+  constexpr int kQueries = 20;
+  MPUSB_HANDLE w = _MPUSBOpen(0, kVidPid, kPipe, 0, 0);
+  MPUSB_HANDLE r = _MPUSBOpen(0, kVidPid, kPipe, 1, 0);
+  ASSERT_NE(r, MPUSB_INVALID_HANDLE);
+  const uint8_t status_query[] = {5, 70, 1, 0, 0, 0};
+  long before = dev.requests();
+  for (int i = 0; i < kQueries; ++i) {
+    uint8_t reply[64];
+    uint32_t n = 0;
+    ASSERT_EQ(_MPUSBWrite(w, status_query, sizeof(status_query), &n, 1000), 1);
+    ASSERT_EQ(_MPUSBRead(r, reply, 6, &n, 1000), 1);
+  }
+  const long apart = dev.requests() - before;
+  _MPUSBClose(w);
+  _MPUSBClose(r);
+
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  before = dev.requests();
+  for (int i = 0; i < kQueries; ++i) {
     int32_t v[32] = {};
-    const int kQueries = 300;
-    const std::clock_t cpu_start = std::clock();
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kQueries; ++i)
-      if (_CRVN_GetBoardStatus(1, v) != 1) return f;
-    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-    f.cpu_us = double(std::clock() - cpu_start) * 1e6 / CLOCKS_PER_SEC / kQueries;
-    f.wall_us = took.count() / kQueries;
-    _CRVN_Disconnect();
-    return f;
-  };
-  const Figures usb = per_query(0), socket = per_query(1);
-  ::unsetenv("CRVN2_DEVICE_DIR");
-  std::printf("status query round trip: emulated USB board %.0f us (processor %.0f us), socket board %.0f us "
-              "(processor %.0f us)\n",
-              usb.wall_us, usb.cpu_us, socket.wall_us, socket.cpu_us);
-  EXPECT_GT(usb.wall_us, 0);
-  EXPECT_GT(socket.wall_us, 0);
+    ASSERT_EQ(_CRVN_GetBoardStatus(1, v), 1);
+  }
+  const long chained = dev.requests() - before;
+  EXPECT_LT(chained, apart);
 }
 
 }  // namespace
