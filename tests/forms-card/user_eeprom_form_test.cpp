@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cell_change_counter.h"
 #include "fake_board_api.h"
 #include "forms/controls/file_dialog.h"
 #include "forms/controls/page_control.h"
@@ -218,14 +219,7 @@ TEST_F(UserEeprom, ASaveWritesTheFileAndRestoresTheTabAndTheTimer) {
   EXPECT_TRUE(f.TimerRefresh->Enabled());
 }
 
-// Counts how often the grids tell their views that cell texts changed.
-class CellChangeCounter : public ControlObserver {
- public:
-  void control_changed(Control& control, Change what) override {
-    if (control.kind() == ControlKind::StringGrid && what == Change::Cells) ++count;
-  }
-  int count = 0;
-};
+using testing::CellChangeCounter;
 
 TEST_F(UserEeprom, ASaveHoldsTheBoardsBytesAsReadNotTheTypedText) {
   TFormUserEEPROM f;
@@ -241,7 +235,7 @@ TEST_F(UserEeprom, ASaveHoldsTheBoardsBytesAsReadNotTheTypedText) {
   f.BitBtnSauverFichierClick();
   f.set_observer(nullptr);
   EXPECT_EQ(board_.count("ReadEEPROM"), (1024 + 59) / 60) << "one read of the window";
-  EXPECT_LE(counter.count, 4) << "each grid tells its view once";
+  EXPECT_LE(counter.cells, 4) << "each grid tells its view once";
   UsrPrmSections sections;
   std::string error;
   ASSERT_TRUE(DecodeUsrPrm(Slurp(path), &sections, &error)) << error;

@@ -8,17 +8,13 @@
 #include "forms/frames/frame_cells.h"
 #include "forms/frames/frame_io_display.h"
 #include "forms/frames/frame_status.h"
+#include "cell_change_counter.h"
 #include "manual_ui.h"
 
 namespace crvn::forms {
 namespace {
 
-// Counts the changes of the grid's cells.
-class CellChangeCounter : public ControlObserver {
- public:
-  void control_changed(Control&, Change what) override { cells += what == Change::Cells; }
-  int cells = 0;
-};
+using testing::CellChangeCounter;
 
 class Frames : public ::testing::Test {
  protected:

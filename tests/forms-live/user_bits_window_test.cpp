@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "cell_change_counter.h"
 #include "fake_board_api.h"
 #include "forms/user_bits/user_bits_form.h"
 #include "manual_ui.h"
@@ -47,8 +48,13 @@ TEST_F(UserBits, GridLayoutAndRefreshWhileShown) {
   EXPECT_EQ(reads_, 0);  // hidden: no refresh
   area_[0] = 0x01;       // address 408
   f.Show();
+  testing::CellChangeCounter counter;
+  f.set_observer(&counter);
   ui_.advance_ms(50);
+  f.set_observer(nullptr);
   EXPECT_EQ(reads_, 1);
+  // The first refresh fills every bit: the view hears of it once.
+  EXPECT_EQ(counter.cells, 1);
   EXPECT_EQ(g->Cell(12, 1), "1");
   EXPECT_EQ(g->Cell(12, 2), "0");
   EXPECT_EQ(g->CellStyleAt(12, 1).brush, kUserBitSetColour);

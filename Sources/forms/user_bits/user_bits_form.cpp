@@ -67,12 +67,17 @@ TFormUserMBbits::TFormUserMBbits() : Form("TFormUserMBbits", "FormUserMBbits") {
 void TFormUserMBbits::TimerRefreshTimer() {
   if (!Visible()) return;
   if (board().MBControl(1, MBArea.data()) != 1) return;
+  // The view is told once per refresh, not once per changed bit: the first
+  // refresh changes every cell, and redrawing the whole grid for each of
+  // them kept the window's thread busy for seconds.
+  TabUserBits->BeginUpdate();
   for (int c = 1; c < kUserBitColumns; ++c) {
     for (int r = 1; r < kUserBitRows; ++r) {
       const char* text = UserBitText(MBArea, c, r);
       if (TabUserBits->Cell(c, r) != text) TabUserBits->SetCell(c, r, text);
     }
   }
+  TabUserBits->EndUpdate();
 }
 
 void TFormUserMBbits::WriteBit(int col, int row, std::optional<uint8_t> value) {
