@@ -100,7 +100,7 @@ TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {
   boxes_.clear();
   EXPECT_TRUE(SaveKeepsTheTableOpen(form));
   ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_NE(BoxTexts()[0].find("MaterialData.txt"), std::string::npos) << BoxTexts()[0];
+  EXPECT_NE(BoxTexts()[0].find("MaterialData.txt : c'est un dossier."), std::string::npos) << BoxTexts()[0];
   // The edit is still there for a second try.
   EXPECT_EQ(form.AdvStringGrid1->Cell(kColName, 5), "Cuivre");
 

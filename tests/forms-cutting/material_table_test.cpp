@@ -170,7 +170,7 @@ TEST(MaterialTableFile, FailedSaveReportsAndKeepsTheOldFile) {
   std::string error;
   EXPECT_FALSE(SaveMaterialTable(EmptyMaterialTable(MaterialKind::kPlasma), dir.file("missing/MaterialData.txt"),
                                  &error));
-  EXPECT_NE(error.find("missing/MaterialData.txt"), std::string::npos) << error;
+  EXPECT_NE(error.find("missing/MaterialData.txt : le fichier ou son dossier n'existe pas."), std::string::npos) << error;
 
   // A folder that cannot be written: the old file stays whole.
   const std::string path = dir.file("MaterialData.txt");
@@ -179,7 +179,7 @@ TEST(MaterialTableFile, FailedSaveReportsAndKeepsTheOldFile) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
     error.clear();
     EXPECT_FALSE(SaveMaterialTable(EmptyMaterialTable(MaterialKind::kPlasma), path, &error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_NE(error.find(" : accès refusé."), std::string::npos) << error;
     ::chmod(dir.path().c_str(), 0700);
     EXPECT_EQ(ReadBytes(path), "old");
   }

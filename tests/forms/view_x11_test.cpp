@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
 #include "forms/controls/memo.h"
+#include "platform/ui_port.h"
 #include "view_fixture.h"
 
 namespace crvn::forms {
@@ -96,6 +99,49 @@ TEST_F(XViews, AHeldButtonHearsTheLossOfItsReleaseWhicheverWayTheWindowGoes) {
     QTest::qWait(50);  // nothing further arrives: no release after the loss
     EXPECT_EQ(heard, expected);
     host_->destroy(form);
+  }
+}
+
+// The library's message boxes carry the platform's French button captions,
+// whatever the user's locale, and answer with the button clicked.
+TEST_F(XViews, MessageBoxesHaveFrenchButtonsAndAnswerTheOneClicked) {
+  struct Case {
+    uint32_t flags;
+    QStringList captions;  // sorted
+    const char* clicked;
+    int answer;
+  };
+  const Case cases[] = {
+      {platform::kMbOk | platform::kMbIconError, {"OK"}, "OK", platform::kIdOk},
+      {platform::kMbYesNo | platform::kMbIconQuestion, {"&Non", "&Oui"}, "&Non", platform::kIdNo},
+      {platform::kMbYesNo, {"&Non", "&Oui"}, "&Oui", platform::kIdYes},
+      {platform::kMbOkCancel, {"Annuler", "OK"}, "Annuler", platform::kIdCancel},
+      {platform::kMbYesNoCancel, {"&Non", "&Oui", "Annuler"}, "&Non", platform::kIdNo},
+      {platform::kMbRetryCancel, {"&Réessayer", "Annuler"}, "&Réessayer", platform::kIdRetry},
+      {platform::kMbAbortRetryIgnore, {"&Abandonner", "&Ignorer", "&Réessayer"}, "&Ignorer", platform::kIdIgnore},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.clicked);
+    QStringList shown;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr || !box->isVisible() || !shown.isEmpty()) return;
+      for (QAbstractButton* b : box->buttons()) shown << b->text();
+      shown.sort();
+      for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == QString::fromUtf8(c.clicked)) {
+          xdo({"windowactivate", "--sync", wid(box)});
+          point_at(b);
+          xdo({"click", "1"});
+        }
+      }
+    });
+    watch.start();
+    const int answer = host_->message_box("Confirmez-vous le lancement du parcour de test", "Confirmation", c.flags);
+    EXPECT_EQ(shown, c.captions);
+    EXPECT_EQ(answer, c.answer);
   }
 }
 

@@ -6,10 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "forms/support/grid_text_stream.h"
+#include "forms/support/system_error_text.h"
 #include "platform/file_replace.h"
 
 namespace crvn::forms {
@@ -30,7 +30,7 @@ int Bound(int count, int table_size) { return count > 0 && count <= table_size ?
 constexpr int kMaxColumnWidth = 4096;
 
 std::string WriteErrorText(const std::string& path, int err) {
-  return "Erreur d'écriture du fichier " + path + " : " + std::strerror(err);
+  return "Erreur d'écriture du fichier " + path + " : " + SystemErrorText(err) + ".";
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ bool LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTable
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return true;
-    *error = "Erreur de lecture du fichier " + path + " : " + std::strerror(errno);
+    *error = "Erreur de lecture du fichier " + path + " : " + SystemErrorText(errno) + ".";
     return false;
   }
   std::ifstream in(path, std::ios::binary);

@@ -40,6 +40,20 @@ int closed_answer(uint32_t flags) {
   }
 }
 
+// A button of a message box: its answer and its caption.
+struct Choice {
+  QMessageBox::StandardButton button;
+  int answer;
+  const char* caption;
+};
+const Choice kChoiceOk{QMessageBox::Ok, platform::kIdOk, "OK"};
+const Choice kChoiceCancel{QMessageBox::Cancel, platform::kIdCancel, "Annuler"};
+const Choice kChoiceYes{QMessageBox::Yes, platform::kIdYes, "&Oui"};
+const Choice kChoiceNo{QMessageBox::No, platform::kIdNo, "&Non"};
+const Choice kChoiceAbort{QMessageBox::Abort, platform::kIdAbort, "&Abandonner"};
+const Choice kChoiceRetry{QMessageBox::Retry, platform::kIdRetry, "&Réessayer"};
+const Choice kChoiceIgnore{QMessageBox::Ignore, platform::kIdIgnore, "&Ignorer"};
+
 }  // namespace
 
 FormView* QtViewHost::view_of(Form& form, bool create) {
@@ -113,28 +127,21 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
     case platform::kMbIconInformation: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  struct Choice {
-    QMessageBox::StandardButton button;
-    int answer;
-  };
   std::vector<Choice> choices;
   switch (flags & 0xFu) {
-    case platform::kMbOkCancel: choices = {{QMessageBox::Ok, platform::kIdOk}, {QMessageBox::Cancel, platform::kIdCancel}}; break;
-    case platform::kMbAbortRetryIgnore:
-      choices = {{QMessageBox::Abort, platform::kIdAbort}, {QMessageBox::Retry, platform::kIdRetry},
-                 {QMessageBox::Ignore, platform::kIdIgnore}};
-      break;
-    case platform::kMbYesNoCancel:
-      choices = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo},
-                 {QMessageBox::Cancel, platform::kIdCancel}};
-      break;
-    case platform::kMbYesNo: choices = {{QMessageBox::Yes, platform::kIdYes}, {QMessageBox::No, platform::kIdNo}}; break;
-    case platform::kMbRetryCancel: choices = {{QMessageBox::Retry, platform::kIdRetry}, {QMessageBox::Cancel, platform::kIdCancel}}; break;
-    default: choices = {{QMessageBox::Ok, platform::kIdOk}}; break;
+    case platform::kMbOkCancel: choices = {kChoiceOk, kChoiceCancel}; break;
+    case platform::kMbAbortRetryIgnore: choices = {kChoiceAbort, kChoiceRetry, kChoiceIgnore}; break;
+    case platform::kMbYesNoCancel: choices = {kChoiceYes, kChoiceNo, kChoiceCancel}; break;
+    case platform::kMbYesNo: choices = {kChoiceYes, kChoiceNo}; break;
+    case platform::kMbRetryCancel: choices = {kChoiceRetry, kChoiceCancel}; break;
+    default: choices = {kChoiceOk}; break;
   }
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.button;
   box.setStandardButtons(buttons);
+  // The library's boxes speak French whatever the user's locale, as their
+  // captions and texts do: the buttons carry the platform's French words.
+  for (const Choice& c : choices) box.button(c.button)->setText(QString::fromUtf8(c.caption));
   NestedLoop nested([&box] { box.reject(); });
   const int chosen = box.exec();
   for (const Choice& c : choices) {
