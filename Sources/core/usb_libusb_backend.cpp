@@ -3,7 +3,8 @@
 // endpoint 0x01 and the read pipe bulk endpoint 0x81 of interface 0. Both
 // pipes of one board share one libusb handle that claims the interface.
 // Transfers are asynchronous so that closing a handle can cancel the
-// transfer that another thread is waiting for.
+// transfer that another thread is waiting for, and so that a transaction's
+// read can start from its write's completion.
 #include <libusb.h>
 #include <strings.h>
 
