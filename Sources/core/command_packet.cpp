@@ -10,15 +10,6 @@ void CommandPacket::reset() {
   pos_ = 1;
 }
 
-void CommandPacket::add(unsigned width, uint32_t v) {
-  for (unsigned i = 0; i < width && i < 4; ++i) {
-    if (pos_ == 0) return;  // 255 bytes after the length byte: full
-    buf_[pos_] = static_cast<uint8_t>(v >> (8 * i));
-    ++pos_;  // 8-bit: stays inside the first 256 bytes
-    set_length_byte(0, static_cast<uint8_t>(length() + 1));
-  }
-}
-
 void CommandPacket::reset_sub(int k) {
   if (k < 0 || k >= kMaxSubPackets) return;
   set_length_byte(k * kSubSize, 0);

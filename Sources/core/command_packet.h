@@ -21,7 +21,15 @@ class CommandPacket {
   // Appends the low 8, 16, 24 or 32 bits of v, low byte first, and adds the
   // width to the length byte. width must be 1 to 4. The append position is
   // 8-bit, as the length byte: one packet carries at most 255 bytes.
-  void add(unsigned width, uint32_t v);
+  void add(unsigned width, uint32_t v) {
+    // pos_ 0 is 256 bytes after the length byte: full.
+    const unsigned room = pos_ == 0 ? 0u : 256u - pos_;
+    unsigned n = width < 4u ? width : 4u;
+    if (n > room) n = room;
+    for (unsigned i = 0; i < n; ++i) buf_[pos_ + i] = static_cast<uint8_t>(v >> (8 * i));
+    pos_ = static_cast<uint8_t>(pos_ + n);  // 8-bit: stays inside the first 256 bytes
+    set_length_byte(0, static_cast<uint8_t>(length() + n));
+  }
   void add8(uint32_t v) { add(1, v); }
   void add16(uint32_t v) { add(2, v); }
   void add24(uint32_t v) { add(3, v); }

@@ -21,8 +21,8 @@ int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values) {
   if (values == nullptr || n > kMaxMaskedItems) return 0;
   Session s;
   if (!s) return s.status();
-  const Row row{code, {4}, {}, nullptr};
-  s.build(row, {mask});
+  static constexpr Layout kMaskField{4};
+  s.build(Row{code, kMaskField, Layout{}, nullptr}, {mask});
   const int32_t r = s.transact(code, 4u * uint32_t(n) + 2u);
   if (r != 1) return r;
   read_masked_values(s.reply(), n, values);

@@ -151,7 +151,7 @@ bool socket_write(BackendPipe* base, const uint8_t* data, uint32_t size, uint32_
   SocketPipe* p = as_socket(base);
   *done = 0;
   if (!pipe_usable(p)) return false;
-  const IoStatus st = sock::send_message(p->fd, data, size, Deadline::after_ms(timeout_ms), p->wake_fd);
+  const IoStatus st = sock::send_within(p->fd, data, size, timeout_ms, p->wake_fd);
   if (st == IoStatus::Ok) *done = size;
   return finish(st);
 }

@@ -103,18 +103,43 @@ IoStatus connect_channel(const std::string& path, const char* hello, const Deadl
   return IoStatus::Ok;
 }
 
-IoStatus send_message(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd) {
+namespace {
+
+// One send without waiting: Ok, Gone or Failed, or TimedOut when the
+// connection has no room for the message now.
+IoStatus try_send(int fd, const void* data, size_t size) {
   for (;;) {
-    const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n >= 0) return IoStatus::Ok;
-    if (gone_errno(errno)) return IoStatus::Gone;
+    if (::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT) >= 0) return IoStatus::Ok;
     if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return IoStatus::Failed;
+    if (gone_errno(errno)) return IoStatus::Gone;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? IoStatus::TimedOut : IoStatus::Failed;
+  }
+}
+
+// After a try that found no room: waits for room and tries again, until the
+// deadline.
+IoStatus send_when_room(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd) {
+  for (;;) {
     short revents = 0;
     const IoStatus st = wait_for(fd, POLLOUT, deadline, wake_fd, &revents);
     if (st != IoStatus::Ok) return st;
     if ((revents & (POLLHUP | POLLERR)) && !(revents & POLLOUT)) return IoStatus::Gone;
+    const IoStatus sent = try_send(fd, data, size);
+    if (sent != IoStatus::TimedOut) return sent;
   }
+}
+
+}  // namespace
+
+IoStatus send_message(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd) {
+  const IoStatus st = try_send(fd, data, size);
+  return st == IoStatus::TimedOut ? send_when_room(fd, data, size, deadline, wake_fd) : st;
+}
+
+IoStatus send_within(int fd, const void* data, size_t size, uint32_t timeout_ms, int wake_fd) {
+  const IoStatus st = try_send(fd, data, size);
+  // The clock is read only when the message has to wait for room.
+  return st == IoStatus::TimedOut ? send_when_room(fd, data, size, Deadline::after_ms(timeout_ms), wake_fd) : st;
 }
 
 IoStatus recv_message(int fd, void* data, size_t size, size_t* got, const Deadline& deadline,

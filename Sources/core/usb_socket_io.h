@@ -35,6 +35,9 @@ IoStatus connect_channel(const std::string& path, const char* hello, const Deadl
 
 // Sends one message of size bytes.
 IoStatus send_message(int fd, const void* data, size_t size, const Deadline& deadline, int wake_fd);
+// send_message with a time-out that starts when the message first has to
+// wait for room (a message that goes at once never reads the clock).
+IoStatus send_within(int fd, const void* data, size_t size, uint32_t timeout_ms, int wake_fd);
 
 // Receives one message into data: its first min(size, message size) bytes;
 // the rest of the message is dropped. *got is the count kept.

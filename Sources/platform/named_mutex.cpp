@@ -1,5 +1,6 @@
 // NamedMutex: a per-process recursive timed mutex (one state per name,
-// shared by every NamedMutex object of that name in the process) plus a
+// shared by every NamedMutex object of that name in the process; taking and
+// releasing it uncontended is one atomic operation each) plus a
 // ProcessLock (a robust process-shared mutex in a per-user file, mode 0600)
 // that arbitrates between processes. The in-process owner alone holds the
 // process lock, so taking and releasing it costs no system call unless
@@ -96,15 +97,21 @@ std::unique_ptr<ProcessLock> open_process_lock(const std::string& name) {
 
 }  // namespace
 
-// One per name and process.
+// One per name and process. The turn of the process is the owner field:
+// an uncontended take is one compare-and-swap, a release one exchange, and
+// neither touches mu. Threads that find the turn taken wait on cv under mu;
+// waiters counts them, so a release looks at mu and cv only when somebody
+// waits.
 struct NamedMutex::Impl {
   explicit Impl(std::string n) : name(std::move(n)), process_lock(open_process_lock(name)) {}
   ~Impl() {
     // Owned while the last object of the name goes: the owner releases it;
     // held by another thread, its mapping stays (that thread's robust list
     // still points into it).
-    if (count == 0 || generation != g_fork_generation.load(std::memory_order_relaxed)) return;
-    if (owner == std::this_thread::get_id()) {
+    if (generation.load(std::memory_order_relaxed) != g_fork_generation.load(std::memory_order_relaxed)) return;
+    const std::thread::id holder = owner.load(std::memory_order_relaxed);
+    if (holder == std::thread::id()) return;
+    if (holder == std::this_thread::get_id()) {
       if (process_lock) process_lock->unlock();
     } else {
       (void)process_lock.release();
@@ -113,22 +120,59 @@ struct NamedMutex::Impl {
 
   // After a fork the child forgets the parent's ownership; the mapping it
   // inherited is the same shared mutex, owned by the parent's thread if at
-  // all. Called with mu held.
+  // all. (The forking thread keeps its id in the child, so the owner field
+  // alone would make the child think it owns the mutex.)
   void refresh_after_fork() {
-    unsigned gen = g_fork_generation.load(std::memory_order_relaxed);
-    if (gen == generation) return;
-    generation = gen;
-    owner = std::thread::id();
+    const unsigned gen = g_fork_generation.load(std::memory_order_relaxed);
+    if (gen == generation.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> lock(mu);
+    if (gen == generation.load(std::memory_order_relaxed)) return;
+    owner.store(std::thread::id(), std::memory_order_relaxed);
     count = 0;
+    waiters.store(0, std::memory_order_relaxed);
+    generation.store(gen, std::memory_order_relaxed);
+  }
+
+  bool try_claim(std::thread::id self) {
+    std::thread::id none;
+    return owner.compare_exchange_strong(none, self, std::memory_order_seq_cst, std::memory_order_relaxed);
+  }
+
+  // Waits on cv for the turn until deadline (without limit when unlimited).
+  bool wait_for_turn(std::thread::id self, bool unlimited, SteadyClock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu);
+    // Counted before the claim is tried again: a release that clears the
+    // owner after a failed claim below sees the count and wakes cv.
+    waiters.fetch_add(1, std::memory_order_seq_cst);
+    auto claimed = [&] { return try_claim(self); };
+    bool got = true;
+    if (unlimited) {
+      cv.wait(lock, claimed);
+    } else {
+      got = cv.wait_until(lock, deadline, claimed);
+    }
+    waiters.fetch_sub(1, std::memory_order_relaxed);
+    return got;
+  }
+
+  // Gives the turn up (the count is already 0) and wakes one waiter.
+  void hand_back() {
+    owner.store(std::thread::id(), std::memory_order_seq_cst);
+    if (waiters.load(std::memory_order_seq_cst) == 0) return;
+    // Taking mu once orders this after a waiter that is between its count
+    // and its sleep, so the notification cannot fall between the two.
+    { std::lock_guard<std::mutex> lock(mu); }
+    cv.notify_one();
   }
 
   const std::string name;
+  std::atomic<std::thread::id> owner{};  // default id: nobody
+  uint32_t count = 0;                    // levels; only the owner touches it
+  std::atomic<unsigned> waiters{0};
   std::mutex mu;
   std::condition_variable cv;
-  std::thread::id owner;  // default id: nobody
-  uint32_t count = 0;
   std::unique_ptr<ProcessLock> process_lock;  // null: this process only
-  unsigned generation = g_fork_generation.load(std::memory_order_relaxed);
+  std::atomic<unsigned> generation{g_fork_generation.load(std::memory_order_relaxed)};
 };
 
 namespace {
@@ -170,59 +214,51 @@ NamedMutex::~NamedMutex() {
 
 bool NamedMutex::wait(uint32_t timeout_ms) {
   Impl& m = *impl_;
-  const bool unlimited = timeout_ms == kInfinite;
-  const auto deadline = SteadyClock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms);
-  const std::thread::id self = std::this_thread::get_id();
-
-  std::unique_lock<std::mutex> lock(m.mu);
   m.refresh_after_fork();
-  if (m.owner == self) {
+  const std::thread::id self = std::this_thread::get_id();
+  if (m.owner.load(std::memory_order_relaxed) == self) {
     if (m.count == UINT32_MAX) return false;
     ++m.count;
     return true;
   }
-  auto free = [&] { return m.count == 0; };
-  if (unlimited) {
-    m.cv.wait(lock, free);
-  } else if (!m.cv.wait_until(lock, deadline, free)) {
-    return false;
-  }
-  // This thread now holds the process's turn; claim it before dropping mu so
-  // other threads keep waiting while the process lock is sought.
-  m.owner = self;
+  const bool unlimited = timeout_ms == kInfinite;
+  // The clock is read only once the mutex is found taken; until then no
+  // time has been spent waiting.
+  SteadyClock::time_point deadline{};
+  bool have_deadline = false;
+  auto deadline_now = [&] {
+    if (!have_deadline) {
+      deadline = SteadyClock::now() + std::chrono::milliseconds(unlimited ? 0 : timeout_ms);
+      have_deadline = true;
+    }
+    return deadline;
+  };
+  if (!m.try_claim(self) && !m.wait_for_turn(self, unlimited, deadline_now())) return false;
+  // This thread holds the process's turn, so other threads keep waiting
+  // while the process lock is sought.
   m.count = 1;
   ProcessLock* process_lock = m.process_lock.get();
-  lock.unlock();
-
-  bool got = process_lock == nullptr || process_lock->lock(unlimited, deadline);
-  if (got) return true;
-
-  lock.lock();
-  m.owner = std::thread::id();
+  if (process_lock == nullptr || process_lock->try_lock() || process_lock->lock(unlimited, deadline_now()))
+    return true;
   m.count = 0;
-  lock.unlock();
-  m.cv.notify_one();
+  m.hand_back();
   return false;
 }
 
 bool NamedMutex::release() {
   Impl& m = *impl_;
-  std::unique_lock<std::mutex> lock(m.mu);
   m.refresh_after_fork();
-  if (m.owner != std::this_thread::get_id() || m.count == 0) return false;
+  if (m.owner.load(std::memory_order_relaxed) != std::this_thread::get_id() || m.count == 0) return false;
   if (--m.count > 0) return true;
   if (m.process_lock) m.process_lock->unlock();
-  m.owner = std::thread::id();
-  lock.unlock();
-  m.cv.notify_one();
+  m.hand_back();
   return true;
 }
 
 bool NamedMutex::owned_by_caller() const {
   Impl& m = *impl_;
-  std::lock_guard<std::mutex> lock(m.mu);
   m.refresh_after_fork();
-  return m.owner == std::this_thread::get_id() && m.count > 0;
+  return m.owner.load(std::memory_order_relaxed) == std::this_thread::get_id() && m.count > 0;
 }
 
 }  // namespace crvn::platform

@@ -91,6 +91,24 @@ std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& path) {
 
 ProcessLock::~ProcessLock() { munmap(shared_, sizeof(Shared)); }
 
+namespace {
+
+// The result of a lock call: a mutex whose owner died is taken over.
+bool settle(pthread_mutex_t* m, int r) {
+  if (r == EOWNERDEAD) {
+    r = pthread_mutex_consistent(m);
+    if (r != 0) pthread_mutex_unlock(m);
+  }
+  return r == 0;
+}
+
+}  // namespace
+
+bool ProcessLock::try_lock() {
+  pthread_mutex_t* m = &shared_->mutex;
+  return settle(m, pthread_mutex_trylock(m));
+}
+
 bool ProcessLock::lock(bool unlimited, std::chrono::steady_clock::time_point deadline) {
   pthread_mutex_t* m = &shared_->mutex;
   int r = unlimited ? pthread_mutex_lock(m) : pthread_mutex_trylock(m);
@@ -102,12 +120,8 @@ bool ProcessLock::lock(bool unlimited, std::chrono::steady_clock::time_point dea
     slice = std::min<std::chrono::steady_clock::duration>(slice * 2, kLastSlice);
     r = pthread_mutex_trylock(m);
   }
-  if (r == EOWNERDEAD) {
-    // The owner died holding it: this thread takes it over.
-    r = pthread_mutex_consistent(m);
-    if (r != 0) pthread_mutex_unlock(m);
-  }
-  return r == 0;
+  // The owner died holding it: this thread takes it over.
+  return settle(m, r);
 }
 
 void ProcessLock::unlock() { pthread_mutex_unlock(&shared_->mutex); }

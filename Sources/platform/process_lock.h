@@ -22,6 +22,9 @@ class ProcessLock {
   ProcessLock(const ProcessLock&) = delete;
   ProcessLock& operator=(const ProcessLock&) = delete;
 
+  // Takes the mutex for the calling thread if it is free (or left by a dead
+  // owner); never waits.
+  bool try_lock();
   // Takes the mutex for the calling thread, waiting until deadline (without
   // limit when unlimited). A mutex left by a dead owner is taken over.
   bool lock(bool unlimited, std::chrono::steady_clock::time_point deadline);

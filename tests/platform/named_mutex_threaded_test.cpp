@@ -57,14 +57,17 @@ TEST_F(NamedMutexThreaded, ObjectsOfOneNameAreOneMutex) {
   EXPECT_FALSE(a.owned_by_caller());
 }
 
+// Unlimited and timed waiters side by side: a release that failed to wake
+// a waiter would hang an unlimited one or fail a timed one.
 TEST_F(NamedMutexThreaded, ExcludesUnderContention) {
   NamedMutex m(unique_name());
   int counter = 0;  // guarded by m alone: TSan flags any overlap
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
-    threads.emplace_back([&] {
+    const uint32_t limit = t % 2 == 0 ? kInfinite : 10000;
+    threads.emplace_back([&, limit] {
       for (int i = 0; i < 200; ++i) {
-        ASSERT_TRUE(m.wait(kInfinite));
+        ASSERT_TRUE(m.wait(limit));
         ASSERT_TRUE(m.wait(0));
         ++counter;
         m.release();

@@ -178,6 +178,20 @@ TEST_F(MpusbPipes, InvalidAndStaleHandles) {
   EXPECT_EQ(_MPUSBClose(w), 0);  // a closed handle is not reused
   EXPECT_EQ(_MPUSBWrite(w, buf, sizeof(buf), &n, 100), 0);
   EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
+
+  // A handle this thread has just used is refused the same way once closed,
+  // before its arguments are looked at, and its pipe is really gone: the
+  // board takes a new write pipe.
+  w = open(0, 0);
+  ASSERT_EQ(_MPUSBWrite(w, buf, sizeof(buf), &n, 100), 1);
+  ASSERT_EQ(_MPUSBClose(w), 1);
+  EXPECT_EQ(_MPUSBWrite(w, buf, sizeof(buf), &n, 100), 0);
+  EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
+  EXPECT_EQ(_MPUSBWrite(w, nullptr, 4, &n, 100), 0);
+  EXPECT_EQ(last_error(), crvn::platform::kErrorInvalidHandle);
+  MPUSB_HANDLE again = open(0, 0);
+  EXPECT_NE(again, MPUSB_INVALID_HANDLE);
+  EXPECT_EQ(_MPUSBClose(again), 1);
 }
 
 TEST_F(MpusbPipes, NullBufferIsRefusedWithNoAccess) {
