@@ -16,7 +16,7 @@ class Form;
 class UiLoop;
 class ViewHost;
 
-constexpr uint32_t kViewModuleVersion = 3;
+constexpr uint32_t kViewModuleVersion = 4;
 
 struct ViewModuleContext {
   uint32_t version;  // kViewModuleVersion

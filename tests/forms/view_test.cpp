@@ -17,6 +17,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QHeaderView>
+#include <QImage>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -84,6 +85,24 @@ TEST_F(Views, LabelsAndButtons) {
   EXPECT_EQ(clicks, 1);
   button->SetEnabled(false);
   EXPECT_FALSE(b->isEnabled());
+}
+
+// A form's own icon is its window's, pixel for pixel, alpha included.
+TEST_F(Views, AFormsIconIsItsWindowsIcon) {
+  FormIcon icon;
+  icon.width = 3;
+  icon.height = 2;
+  icon.argb = {0xFFFF0000, 0xFF00FF00, 0x00000000, 0xFF0000FF, 0x80FFFFFF, 0xFF123456};
+  form_.SetIcon(icon);
+  host_->show(form_);
+  auto* window = static_cast<qt::FormView*>(form_.view_data());
+  const QImage shown = window->windowIcon().pixmap(QSize(3, 2)).toImage().convertToFormat(QImage::Format_ARGB32);
+  ASSERT_EQ(shown.size(), QSize(3, 2));
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(uint32_t(shown.pixel(x, y)), icon.argb[size_t(y * 3 + x)]) << x << "," << y;
+  }
+  form_.SetIcon({});
+  EXPECT_TRUE(window->windowIcon().isNull());
 }
 
 TEST_F(Views, CheckBoxesFollowTheModelAndAskIt) {

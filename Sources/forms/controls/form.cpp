@@ -2,6 +2,7 @@
 #include "forms/controls/form.h"
 
 #include <mutex>
+#include <utility>
 
 #include "forms/view_host.h"
 #include "forms/window_registry.h"
@@ -60,6 +61,11 @@ void Form::SetBorderStyle(BorderStyle b) {
 void Form::SetStayOnTop(bool s) {
   if (s == stay_on_top_) return;
   stay_on_top_ = s;
+  changed(Change::Style);
+}
+
+void Form::SetIcon(FormIcon icon) {
+  icon_ = std::move(icon);
   changed(Change::Style);
 }
 

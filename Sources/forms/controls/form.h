@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/controls/control.h"
 
@@ -24,6 +25,15 @@ enum class FormPosition { Designed, ScreenCenter, DesktopCenter, OwnerFormCenter
 
 using CloseEvent = std::function<void(Control& sender, CloseAction& action)>;
 using CloseQueryEvent = std::function<void(Control& sender, bool& can_close)>;
+
+// A window's own icon: width x height pixels, row by row from the top, each
+// 0xAARRGGBB (alpha in the high byte). Empty: the window has none of its own.
+struct FormIcon {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> argb;
+  bool empty() const { return width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height); }
+};
 
 class Form : public Control {
  public:
@@ -48,6 +58,9 @@ class Form : public Control {
   // Keys typed in any control reach the form's OnKeyPress/OnKeyDown first.
   bool KeyPreview() const { return key_preview_; }
   void SetKeyPreview(bool k) { key_preview_ = k; }
+  // The icon of the window's title bar and task bar entry.
+  const FormIcon& Icon() const { return icon_; }
+  void SetIcon(FormIcon icon);
 
   // Makes the form visible (OnShow when it was hidden) and brings it to the
   // front; a view appears when views are available.
@@ -122,6 +135,7 @@ class Form : public Control {
   BorderStyle border_ = BorderStyle::Sizeable;
   bool stay_on_top_ = false;
   bool key_preview_ = false;
+  FormIcon icon_;
   bool modal_ = false;
   int modal_result_ = kMrNone;
   Control* active_ = nullptr;

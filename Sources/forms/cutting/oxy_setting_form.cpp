@@ -3,6 +3,7 @@
 
 #include "forms/cutting/cutting_message.h"
 #include "forms/cutting/host_files.h"
+#include "forms/cutting/oxy_icon.h"
 
 namespace crvn::forms {
 namespace {
@@ -45,6 +46,7 @@ std::string SpeedText(const char* prefix, int position) { return prefix + std::t
 TOxySettingForm::TOxySettingForm() : CuttingForm(MaterialKind::kOxyFuel, "TOxySettingForm", "OxySettingForm") {
   SetCaption("Kelmo Conditions de coupe Oxycoupage");
   SetBounds(0, 0, 887, 445);
+  SetIcon(OxyFuelIcon());
   BuildLeftSide();
 
   GroupBoxControlManuel = add<GroupBox>("GroupBoxControlManuel", "Contrôle manuel");

@@ -3,6 +3,9 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QEventLoop>
@@ -89,6 +92,16 @@ void FormView::mirror_form(Change what) {
     p.setColor(QPalette::Window, qcolor(form_.GetColor()));
     setPalette(p);
     setAutoFillBackground(true);
+  }
+  if (what == Change::Style) {
+    const FormIcon& icon = form_.Icon();
+    if (icon.empty()) {
+      if (testAttribute(Qt::WA_SetWindowIcon)) setWindowIcon(QIcon());  // the host's again
+    } else {
+      const QImage image(reinterpret_cast<const uchar*>(icon.argb.data()), icon.width, icon.height,
+                         icon.width * 4, QImage::Format_ARGB32);
+      setWindowIcon(QIcon(QPixmap::fromImage(image.copy())));
+    }
   }
   if (what == Change::Style || what == Change::Caption) {
     Qt::WindowFlags flags = Qt::Window;
