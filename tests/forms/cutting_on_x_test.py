@@ -3,7 +3,7 @@
 server (Xvfb with openbox, driven by xdotool), against the emulated board
 program, whose command log is the assertion: a jog held while its window is
 unmapped or minimised gets its stop on the board although the release never
-comes; while the plasma dialog the host opens is up, the oxy-fuel dialog a
+comes, and a held igniter goes off; while the plasma dialog the host opens is up, the oxy-fuel dialog a
 script opened beneath it takes no click (no jog, no cancel); once the plasma
 dialog has closed, it jogs and closes again.
 
@@ -16,17 +16,23 @@ OXY = "Kelmo Conditions de coupe Oxycoupage"
 PLASMA = "Kelmo Conditions de coupe"
 MOVE = "MoveProfileAbsBuf"
 STOP = "SlowStopAllAndClear"
-# Client points: BtnXP (in GroupBox5 at 648, 8) and m_CancelButton.
+IGNITER = 12
+IGNITER_ON = "SetOutput output=%d state=1" % IGNITER
+IGNITER_OFF = "SetOutput output=%d state=0" % IGNITER
+# Client points: BtnXP (in GroupBox5 at 648, 8), BitBtnBougie (in
+# GroupBoxControlManuel at 384, 8) and m_CancelButton.
 JOG_X_PLUS = ("821", "95")
+IGNITER_BUTTON = ("516", "364")
 CANCEL = ("329", "372")
 # The sequence's manual-control step opens the dialog from the script.
 SCRIPT = "function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n"
+SETTINGS = "[OXYCOUPAGE]\r\nNoOutputBougie=%d\r\n" % IGNITER
 
 
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
-    s = Session(*sys.argv[1:], files={"CRVN2DLLScript.lua": SCRIPT})
+    s = Session(*sys.argv[1:], files={"CRVN2DLLScript.lua": SCRIPT, "CRVN2.INI": SETTINGS})
     try:
         if s.send("event 0") != "0":
             fail("the manual-control step was not announced")
@@ -35,25 +41,31 @@ def main():
         def xdotool(*args):
             s.run(["xdotool"] + list(args))
 
-        def press_jog():
-            moves = s.board_commands(MOVE)
+        def press(point, started):
+            before = s.board_commands(started)
             s.activate(oxy)
-            xdotool("mousemove", "--window", oxy, *JOG_X_PLUS, "mousedown", "1")
-            until("the jog's move on the board", lambda: s.board_commands(MOVE) > moves)
+            xdotool("mousemove", "--window", oxy, *point, "mousedown", "1")
+            until("the press's %s on the board" % started, lambda: s.board_commands(started) > before)
+
+        def press_jog():
+            press(JOG_X_PLUS, MOVE)
 
         def restore():
             xdotool("windowmap", "--sync", oxy)
             s.activate(oxy)
 
-        losses = [
-            ("unmapped", lambda: xdotool("windowunmap", "--sync", oxy)),
-            ("minimised", lambda: xdotool("windowminimize", "--sync", oxy)),
+        unmap = ("unmapped", lambda: xdotool("windowunmap", "--sync", oxy))
+        minimise = ("minimised", lambda: xdotool("windowminimize", "--sync", oxy))
+        losses = [  # the button, what its press sends, what must follow, how the window goes
+            (JOG_X_PLUS, MOVE, STOP, unmap),
+            (JOG_X_PLUS, MOVE, STOP, minimise),
+            (IGNITER_BUTTON, IGNITER_ON, IGNITER_OFF, unmap),
         ]
-        for what, lose in losses:
-            stops = s.board_commands(STOP)
-            press_jog()
+        for point, started, ended, (what, lose) in losses:
+            ends = s.board_commands(ended)
+            press(point, started)
             lose()
-            until("the stop after the window was " + what, lambda: s.board_commands(STOP) > stops)
+            until("%s after the window was %s" % (ended, what), lambda: s.board_commands(ended) > ends)
             xdotool("mouseup", "1")
             restore()
 

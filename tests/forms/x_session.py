@@ -90,11 +90,13 @@ class Session:
         self.host.stdin.flush()
         return self.host.stdout.readline().strip()
 
-    def board_commands(self, name):
-        """How many commands of that name the board has decoded so far."""
+    def board_commands(self, command):
+        """How many commands the board has decoded so far that begin with
+        command: a name ("SlowStopAllAndClear"), or a name and its first
+        fields ("SetOutput output=12 state=0")."""
         try:
             with open(self.board_log) as f:
-                return sum(1 for line in f if line.split(": ", 1)[-1].split(" ", 1)[0].strip() == name)
+                return sum(1 for line in f if (line.split(": ", 1)[-1].rstrip("\n") + " ").startswith(command + " "))
         except OSError:
             return 0
 
