@@ -258,10 +258,35 @@ bool CurlRequest::query_header(const char* name, char* buffer, uint32_t* length)
   return true;
 }
 
+void CurlRequest::settle_held() {
+  if (body_head_ > 0 && body_head_ == body_.size()) {
+    body_.clear();
+    body_head_ = 0;
+  }
+  // Resumed only once a whole receive buffer fits again: resuming sooner
+  // would have the next delivery pause the transfer again at once.
+  if (paused_ && body_size() + kReceiveBufferBytes <= kBodyBufferLimit) {
+    paused_ = false;
+    curl_easy_pause(easy_, CURLPAUSE_CONT);  // may deliver held data at once
+  }
+}
+
+bool CurlRequest::end_of_body() {
+  if (result_ == CURLE_OK) {
+    // A body that only the closing of the connection ends is complete over
+    // TLS only when the server said so with its close-notify.
+    if (url_secure_ && close_delimited_ && !tls_watch_.close_notify.load())
+      return fail(kInetConnectionAborted);
+    return true;  // the end of the body
+  }
+  return fail(map_curl_error(result_, easy_));
+}
+
 bool CurlRequest::read(void* buffer, uint32_t size, uint32_t* read) {
   *read = 0;
   if (core_->cancelled()) return fail(kInetInvalidHandle);
   if (!sent_) return fail(kInetIncorrectHandleState);
+  settle_held();
   if (size == 0) return true;
   if (body_size() == 0) {
     // Nothing held: the body callback copies straight into the caller's
@@ -283,31 +308,31 @@ bool CurlRequest::read(void* buffer, uint32_t size, uint32_t* read) {
   // Held bytes are served without a turn of the event loop; the transfer
   // goes on once they are read.
   size_t available = body_size();
-  if (available > 0) {
-    size_t n = std::min<size_t>(available, size);
-    std::memcpy(buffer, body_.data() + body_head_, n);
-    body_head_ += n;
-    if (body_head_ == body_.size()) {
-      body_.clear();
-      body_head_ = 0;
-    }
-    // Resumed only once a whole receive buffer fits again: resuming sooner
-    // would have the next delivery pause the transfer again at once.
-    if (paused_ && body_size() + kReceiveBufferBytes <= kBodyBufferLimit) {
-      paused_ = false;
-      curl_easy_pause(easy_, CURLPAUSE_CONT);  // may deliver held data at once
-    }
-    *read = static_cast<uint32_t>(n);
-    return true;
-  }
-  if (result_ == CURLE_OK) {
-    // A body that only the closing of the connection ends is complete over
-    // TLS only when the server said so with its close-notify.
-    if (url_secure_ && close_delimited_ && !tls_watch_.close_notify.load())
-      return fail(kInetConnectionAborted);
-    return true;  // the end of the body
-  }
-  return fail(map_curl_error(result_, easy_));
+  if (available == 0) return end_of_body();
+  const size_t n = std::min<size_t>(available, size);
+  std::memcpy(buffer, body_.data() + body_head_, n);
+  body_head_ += n;
+  settle_held();
+  *read = static_cast<uint32_t>(n);
+  return true;
+}
+
+bool CurlRequest::read_view(uint32_t size, const char** data, uint32_t* read) {
+  *read = 0;
+  *data = nullptr;
+  if (core_->cancelled()) return fail(kInetInvalidHandle);
+  if (!sent_) return fail(kInetIncorrectHandleState);
+  // What the last view handed out is read: from here on it may move.
+  settle_held();
+  if (size == 0) return true;
+  if (body_size() == 0 && !drive([this] { return body_size() > 0; }, kInetInvalidHandle)) return false;
+  const size_t available = body_size();
+  if (available == 0) return end_of_body();
+  const size_t n = std::min<size_t>(available, size);
+  *data = body_.data() + body_head_;
+  body_head_ += n;  // settled at the next call, so the bytes stay put until then
+  *read = static_cast<uint32_t>(n);
+  return true;
 }
 
 uint32_t CurlRequest::proxy_authentication_prompt() {

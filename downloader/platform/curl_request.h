@@ -40,6 +40,9 @@ class CurlRequest final : public HttpTransportRequest {
   bool query_status_code(uint32_t* code) override;
   bool query_header(const char* name, char* buffer, uint32_t* length) override;
   bool read(void* buffer, uint32_t size, uint32_t* read) override;
+  // Hands out the held bytes themselves: one copy a byte (curl's buffer into
+  // the held one) when the caller writes them on from there.
+  bool read_view(uint32_t size, const char** data, uint32_t* read) override;
   uint32_t proxy_authentication_prompt() override;
 
  private:
@@ -54,6 +57,12 @@ class CurlRequest final : public HttpTransportRequest {
   bool follow_redirect(int* redirects);
   bool fail(uint32_t error);
   size_t body_size() const { return body_.size() - body_head_; }
+  // Forgets the held bytes already read and resumes a paused transfer once
+  // a whole receive buffer fits again. Only at the start of a read: it may
+  // move the held bytes, which a view handed out still points at.
+  void settle_held();
+  // The answer of a read that found the transfer ended and nothing held.
+  bool end_of_body();
 
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_body(char* data, size_t size, size_t count, void* self);

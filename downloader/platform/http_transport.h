@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/inet_errors.h"
 
@@ -61,11 +62,23 @@ class HttpTransportRequest {
   // body, a TLS close without notify) fails with a transport error; a
   // request whose session was closed fails with kInetInvalidHandle.
   virtual bool read(void* buffer, uint32_t size, uint32_t* read) = 0;
+  // read without a copy into the caller's buffer: *data points at the
+  // bytes read, which stay valid until the next call on this request. A
+  // transport that holds the body itself hands out its own bytes; this one
+  // reads into a buffer of the request.
+  virtual bool read_view(uint32_t size, const char** data, uint32_t* read) {
+    if (view_.size() < size) view_.resize(size);
+    *data = view_.data();
+    return this->read(view_.data(), size, read);
+  }
   // Asks the installed proxy credential prompt for the answer at hand (a
   // 407). kInetPromptRetry when credentials were given (they serve every
   // later request of the session); kInetPromptCancelled otherwise,
   // including after the session was closed.
   virtual uint32_t proxy_authentication_prompt() = 0;
+
+ private:
+  std::vector<char> view_;
 };
 
 class HttpTransportConnection {

@@ -57,7 +57,6 @@ WsHttpSession::WsHttpSession() : sessionLog(GetSessionLogPath()) {
   LibraryLogOpenTag("WsHttpSession::WsHttpSession");
   StartSessionLog(sessionLog);
   progress = WsDownloadProgress();
-  buffer_.resize(kChunkSize);
 }
 
 WsHttpSession::~WsHttpSession() {

@@ -154,5 +154,4 @@ class WsHttpSession {
   dl::platform::HttpTransport* transport_ = nullptr;
   std::function<uint32_t()> ticks_;
   uint32_t receiveTimeoutMs_ = kReceiveTimeoutMs;
-  std::vector<char> buffer_;
 };

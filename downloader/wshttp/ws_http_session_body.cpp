@@ -270,7 +270,9 @@ void WsHttpSession::ReadBody(WsString& response) {
   uint32_t error = 0;
   for (;;) {
     uint32_t n = 0;
-    if (!requestHandle->read(buffer_.data(), kChunkSize, &n)) {
+    const char* chunk = nullptr;
+    // The request's own bytes are written on from where they are held.
+    if (!requestHandle->read_view(kChunkSize, &chunk, &n)) {
       ok = false;
       error = inet_last_error();
       break;
@@ -278,13 +280,13 @@ void WsHttpSession::ReadBody(WsString& response) {
     if (n == 0) break;
     if (streamToFile) {
       CheckWithinAnswer(n);
-      if (!WriteBuffer(fileHandle, buffer_.data(), n)) {
+      if (!WriteBuffer(fileHandle, chunk, n)) {
         ReportError("Failed to write the target file: " + WsString(std::strerror(errno)));
         CutFileToCount();
         throw WsErrorTargetFile;
       }
     } else {
-      response.append(buffer_.data(), n);
+      response.append(chunk, n);
     }
     const uint32_t now = Now();
     std::lock_guard<std::mutex> lock(progressMutex_);

@@ -268,45 +268,70 @@ TEST_F(TransportTest, ClosingTheSessionFromAnotherThreadEndsABlockedCall) {
   }
 }
 
+// How a test reads the body: copies into its buffer, views of the held
+// bytes, or the two in turn.
+enum class ReadMode { kCopy, kView, kMixed };
+
+// One read of at most size bytes in the given mode, appended to body.
+// *n is the count read (0: the end).
+bool ReadOnce(HttpTransportRequest& request, ReadMode mode, int i, std::vector<char>& buffer, std::string& body,
+              uint32_t* n) {
+  const bool view = mode == ReadMode::kView || (mode == ReadMode::kMixed && i % 2 == 1);
+  const uint32_t size = static_cast<uint32_t>(buffer.size());
+  if (!view) {
+    if (!request.read(buffer.data(), size, n)) return false;
+    body.append(buffer.data(), *n);
+    return *n <= size;
+  }
+  const char* data = nullptr;
+  if (!request.read_view(size, &data, n)) return false;
+  if (*n > 0 && data == nullptr) return false;
+  body.append(data, *n);
+  return *n <= size;
+}
+
 TEST_F(TransportTest, ASlowReaderPausesTheTransferAndLosesNothing) {
   HttpTestServer server;
   const uint64_t size = 6 * 1024 * 1024;
   server.set_scenario("/big", Scenario::parse("size=" + std::to_string(size)));
-  Open o = open(server, "/big");
-  ASSERT_TRUE(o.request->send());
-  std::string body;
-  char buffer[16384];
-  for (int i = 0;; ++i) {
-    uint32_t n = 0;
-    ASSERT_TRUE(o.request->read(buffer, sizeof buffer, &n));
-    if (n == 0) break;
-    body.append(buffer, n);
-    if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it fill up
+  for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    Open o = open(server, "/big");
+    ASSERT_TRUE(o.request->send());
+    std::string body;
+    std::vector<char> buffer(16384);
+    for (int i = 0;; ++i) {
+      uint32_t n = 0;
+      ASSERT_TRUE(ReadOnce(*o.request, mode, i, buffer, body, &n));
+      if (n == 0) break;
+      if (i == 10) std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let it fill up
+    }
+    EXPECT_EQ(size, body.size());
+    EXPECT_TRUE(body == pattern_payload(size));
   }
-  EXPECT_EQ(size, body.size());
-  EXPECT_TRUE(body == pattern_payload(size));
 }
 
 TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
   HttpTestServer server;
   const uint64_t size = 512 * 1024 + 3;
   server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size)));
-  // Smaller than a delivery (the rest is held), odd, and larger than one.
-  for (uint32_t read_size : {1000u, 4093u, 200000u}) {
-    SCOPED_TRACE(read_size);
-    Open o = open(server, "/file");
-    ASSERT_TRUE(o.request->send());
-    std::string body;
-    std::vector<char> buffer(read_size);
-    for (;;) {
-      uint32_t n = 0;
-      ASSERT_TRUE(o.request->read(buffer.data(), read_size, &n));
-      ASSERT_LE(n, read_size);
-      if (n == 0) break;
-      body.append(buffer.data(), n);
+  // Smaller than a delivery (the rest is held), odd, and larger than one;
+  // copies, views of the held bytes, and the two in turn.
+  for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView, ReadMode::kMixed}) {
+    for (uint32_t read_size : {1000u, 4093u, 200000u}) {
+      SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", reads of " << read_size);
+      Open o = open(server, "/file");
+      ASSERT_TRUE(o.request->send());
+      std::string body;
+      std::vector<char> buffer(read_size);
+      for (int i = 0;; ++i) {
+        uint32_t n = 0;
+        ASSERT_TRUE(ReadOnce(*o.request, mode, i, buffer, body, &n));
+        if (n == 0) break;
+      }
+      EXPECT_EQ(size, body.size());
+      EXPECT_TRUE(body == pattern_payload(size));
     }
-    EXPECT_EQ(size, body.size());
-    EXPECT_TRUE(body == pattern_payload(size));
   }
 }
 
