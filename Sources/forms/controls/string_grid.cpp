@@ -452,6 +452,19 @@ uint16_t StringGrid::keydown_default(uint16_t key, uint32_t shift) {
     case kVkNext: SetCurrent(col_, std::min(row_ + page, rows_ - 1)); break;
     case kVkHome: SetCurrent(fixed_cols_, row_); break;
     case kVkEnd: SetCurrent(cols_ - 1, row_); break;
+    case kVkTab: {
+      if (!options_.tabs || (shift & (kCtrl | kAlt)) != 0) return key;
+      int col = col_, row = row_;
+      if ((shift & kShift) == 0 && ++col >= cols_) {
+        col = fixed_cols_;
+        row = row + 1 < rows_ ? row + 1 : fixed_rows_;
+      } else if ((shift & kShift) != 0 && --col < fixed_cols_) {
+        col = cols_ - 1;
+        row = row > fixed_rows_ ? row - 1 : rows_ - 1;
+      }
+      SetCurrent(col, row);
+      break;
+    }
     case kVkSpace:
       // Space toggles the current check cell, as a click on it does.
       if (!HasCheckBox(col_, row_) || !options_.editing) return key;

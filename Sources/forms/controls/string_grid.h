@@ -33,6 +33,7 @@ struct GridOptions {
   bool range_select = false;   // ranges of cells may be selected
   bool col_sizing = false;     // the user may resize columns
   bool row_moving = false;     // the user may drag rows
+  bool tabs = false;           // Tab and Shift+Tab move between cells
   bool lines = true;           // grid lines drawn
   bool draw_focus = true;      // the focused cell is framed
   bool scroll_h = true, scroll_v = true;
@@ -199,8 +200,10 @@ class StringGrid : public Control {
   void UserResizeColumn(int col, int width);
 
  protected:
-  // Arrows, page keys, Home/End move the current cell; Ctrl+Z / Ctrl+Y undo
-  // and redo when an undo component is attached.
+  // Arrows, page keys, Home/End move the current cell; with the tabs
+  // option Tab moves to the next cell (at a row's end to the next row's
+  // first, after the last cell to the first) and Shift+Tab back; Ctrl+Z /
+  // Ctrl+Y undo and redo when an undo component is attached.
   uint16_t keydown_default(uint16_t key, uint32_t shift) override;
 
  private:

@@ -59,6 +59,7 @@ MaterialTableForm::MaterialTableForm(MaterialKind kind, std::string class_name, 
   options.range_select = true;
   options.col_sizing = true;
   options.row_moving = true;
+  options.tabs = true;
   options.fixed_bold = true;
   options.scroll_h = options.scroll_v = true;
   AdvStringGrid1->SetOptions(options);
@@ -137,7 +138,10 @@ void MaterialTableForm::OKBtnClick() {
 }
 
 void MaterialTableForm::RenumberRows() {
+  // One repaint for the whole column, not one per row.
+  AdvStringGrid1->BeginUpdate();
   for (int r = kFirstMaterialRow; r <= kLastMaterialRow; ++r) AdvStringGrid1->SetCell(kColNumber, r, std::to_string(r));
+  AdvStringGrid1->EndUpdate();
 }
 
 void MaterialTableForm::AdvStringGrid1RowMoved() { RenumberRows(); }

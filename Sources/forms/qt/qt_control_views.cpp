@@ -20,7 +20,8 @@ namespace crvn::forms::qt {
 uint16_t virtual_key(int k) {
   switch (k) {
     case Qt::Key_Backspace: return kVkBack;
-    case Qt::Key_Tab: return kVkTab;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return kVkTab;
     case Qt::Key_Return:
     case Qt::Key_Enter: return kVkReturn;
     case Qt::Key_Escape: return kVkEscape;
@@ -50,6 +51,11 @@ uint32_t shift_state(Qt::KeyboardModifiers m, Qt::MouseButtons b) {
   if (b & Qt::LeftButton) s |= kLeftBtn;
   if (b & Qt::RightButton) s |= kRightBtn;
   return s;
+}
+
+uint32_t key_shift_state(const QKeyEvent& k) {
+  // Backtab is Shift+Tab, also where the Shift is not reported with it.
+  return shift_state(k.modifiers()) | (k.key() == Qt::Key_Backtab ? uint32_t(kShift) : 0u);
 }
 
 namespace {
@@ -120,7 +126,7 @@ bool ControlView::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(event);
       const uint16_t vk = virtual_key(k->key());
-      const uint32_t shift = shift_state(k->modifiers());
+      const uint32_t shift = key_shift_state(*k);
       if (vk != 0 && control_.UserKeyDown(vk, shift) == 0) return true;
       const char32_t ch = typed_char(*k);
       if (ch == 0) return false;

@@ -4,6 +4,7 @@
 // User* entry points. make_view picks the view for a control's kind; the
 // non-visual kinds (timers, menus, file dialogs) get none.
 #pragma once
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -65,5 +66,7 @@ void show_popup(QWidget& owner, PopupMenu& menu);
 // Qt key to the control model's virtual key code (0: none).
 uint16_t virtual_key(int qt_key);
 uint32_t shift_state(Qt::KeyboardModifiers m, Qt::MouseButtons b = Qt::NoButton);
+// The shift state of a key event.
+uint32_t key_shift_state(const QKeyEvent& k);
 
 }  // namespace crvn::forms::qt

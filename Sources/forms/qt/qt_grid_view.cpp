@@ -1,6 +1,7 @@
 // The view of the string grid: a table whose cells, sizes, colours, check
 // boxes and hints come from the model.
 #include <QAbstractItemView>
+#include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 #include <functional>
 
 #include "forms/controls/string_grid.h"
@@ -30,12 +32,27 @@ namespace {
 // Its editors take what the cell's editor kind takes: a number editor only
 // digits and a leading '-', a float editor one decimal separator of the
 // locale's besides.
+// A key that moves the current cell (Tab, the arrows up and down, the page
+// keys) or Return ends the edit first: the text goes into the cell, the
+// editor closes, and the key goes on to the grid, which moves as it
+// decides; Qt never moves the current cell past the grid's checks.
 class CommitEveryEdit : public QStyledItemDelegate {
  public:
   using Commit = std::function<void(const QModelIndex&, const QString&)>;
   using Kind = std::function<CellEditor(const QModelIndex&)>;
-  CommitEveryEdit(QObject* parent, Commit commit, Kind kind)
-      : QStyledItemDelegate(parent), commit_(std::move(commit)), kind_(std::move(kind)) {}
+  using Leave = std::function<void(QKeyEvent*)>;
+  CommitEveryEdit(QObject* parent, Commit commit, Kind kind, Leave leave)
+      : QStyledItemDelegate(parent), commit_(std::move(commit)), kind_(std::move(kind)), leave_(std::move(leave)) {}
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QWidget*>(object);
+    if (editor != nullptr && event->type() == QEvent::KeyPress && ends_edit(*static_cast<QKeyEvent*>(event))) {
+      emit commitData(editor);
+      emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+      leave_(static_cast<QKeyEvent*>(event));
+      return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
     auto* line = qobject_cast<QLineEdit*>(editor);
@@ -56,8 +73,23 @@ class CommitEveryEdit : public QStyledItemDelegate {
   }
 
  private:
+  static bool ends_edit(const QKeyEvent& k) {
+    switch (k.key()) {
+      case Qt::Key_Tab:
+      case Qt::Key_Backtab:
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+      case Qt::Key_Return:
+      case Qt::Key_Enter: return true;
+      default: return false;
+    }
+  }
+
   Commit commit_;
   Kind kind_;
+  Leave leave_;
 };
 
 class GridView : public ControlView {
@@ -75,7 +107,15 @@ class GridView : public ControlView {
         [this, alive](const QModelIndex& i, const QString& text) {
           if (alive) committed(i.column(), i.row(), text);
         },
-        [this, alive](const QModelIndex& i) { return alive ? grid_.EditorAt(i.column(), i.row()) : CellEditor::Text; }));
+        [this, alive](const QModelIndex& i) { return alive ? grid_.EditorAt(i.column(), i.row()) : CellEditor::Text; },
+        [this, alive](QKeyEvent* k) {
+          if (!alive) return;
+          table()->setFocus(Qt::OtherFocusReason);
+          // Return only ends the edit; a moving key moves the grid's cell.
+          if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter)
+            grid_.UserKeyDown(virtual_key(k->key()), key_shift_state(*k));
+          sync_current();
+        }));
     w->viewport()->installEventFilter(this);
     w->viewport()->setMouseTracking(true);
     QObject::connect(w, &QTableWidget::cellClicked, this, [this](int r, int c) { grid_.UserClickCell(c, r); sync_current(); });
@@ -133,6 +173,7 @@ class GridView : public ControlView {
                                                        : QAbstractItemView::NoSelection);
     w->setSelectionBehavior(o.row_select ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     w->setTextElideMode(Qt::ElideNone);
+    w->setTabKeyNavigation(o.tabs);
     mirror_cells();
     sync_current();
     repaint_later();
@@ -253,7 +294,103 @@ class GridView : public ControlView {
     grid_.UserViewRows(n);
   }
 
+  // A row is dragged by its fixed cell: pressed there, moved with the
+  // button held (a line shows where it will go; beyond the top or the
+  // bottom the rows scroll), released over the row whose place it takes.
+  // Released on its own row it is a click on that cell.
+  bool drag_row(QEvent* e) {
+    auto* w = table();
+    auto* m = static_cast<QMouseEvent*>(e);
+    const QPoint p = m->position().toPoint();
+    if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick) {
+      if (m->button() != Qt::LeftButton || !grid_.Options().row_moving || !grid_.Enabled()) return false;
+      const QModelIndex i = w->indexAt(p);
+      if (!i.isValid() || i.column() >= grid_.FixedCols() || i.row() < grid_.FixedRows()) return false;
+      drag_from_ = i.row();
+      return true;
+    }
+    if (drag_from_ < 0) return false;
+    if (e->type() == QEvent::MouseMove) {
+      QScrollBar* bar = w->verticalScrollBar();
+      if (p.y() < 0) bar->setValue(bar->value() - 1);
+      if (p.y() >= w->viewport()->height()) bar->setValue(bar->value() + 1);
+      show_drop_line(drop_row(p));
+      return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease && m->button() == Qt::LeftButton) {
+      const int from = drag_from_, to = drop_row(p);
+      drag_from_ = -1;
+      if (drop_line_ != nullptr) drop_line_->hide();
+      if (to == from) {
+        grid_.UserClickCell(w->columnAt(p.x()) >= 0 ? w->columnAt(p.x()) : 0, from);
+      } else {
+        grid_.UserMoveRow(from, to);
+      }
+      sync_current();
+      return true;
+    }
+    return false;
+  }
+
+  // A press dragged over other cells moves the table's current cell with
+  // the pointer and ends with no click: the cell it is released on is the
+  // one clicked, so the grid moves there too, through its checks.
+  void follow_press(QEvent* e) {
+    auto* m = static_cast<QMouseEvent*>(e);
+    if (m->button() != Qt::LeftButton) return;
+    const QModelIndex i = table()->indexAt(m->position().toPoint());
+    if (e->type() == QEvent::MouseButtonPress) {
+      pressed_ = i;
+    } else if (e->type() == QEvent::MouseButtonRelease) {
+      const bool moved = i.isValid() && pressed_.isValid() && i != pressed_;
+      pressed_ = QPersistentModelIndex();
+      if (moved) {
+        grid_.UserClickCell(i.column(), i.row());
+        sync_current();
+      }
+    }
+  }
+
+  // The row whose place a row dropped at p takes: the one under p, the
+  // first or last scrolling row beyond the ends.
+  int drop_row(const QPoint& p) const {
+    auto* w = table();
+    const int r = w->rowAt(p.y());
+    if (r >= grid_.FixedRows()) return r;
+    if (r < 0 && p.y() >= 0) return grid_.RowCount() - 1;
+    return std::max(w->rowAt(0), grid_.FixedRows());
+  }
+
+  void show_drop_line(int to) {
+    auto* w = table();
+    if (drop_line_ == nullptr) {
+      drop_line_ = new QFrame(w->viewport());
+      drop_line_->setFrameShape(QFrame::HLine);
+      drop_line_->setStyleSheet(QStringLiteral("background: palette(highlight);"));
+    }
+    // Moved down, the row goes below the target; moved up, above it.
+    const int y = w->rowViewportPosition(to) + (to > drag_from_ ? w->rowHeight(to) - 1 : 0);
+    drop_line_->setGeometry(0, y - 1, w->viewport()->width(), 3);
+    drop_line_->setVisible(to != drag_from_);
+    drop_line_->raise();
+  }
+
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == table()->viewport()) {
+      switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+          if (drag_row(e)) {
+            ControlView::eventFilter(o, e);  // the control hears the buttons as ever
+            return true;
+          }
+          follow_press(e);
+          break;
+        default: break;
+      }
+    }
     if (o == table()->viewport() && e->type() == QEvent::Resize) {
       // Told after the event: a resize may come while the view mirrors.
       QTimer::singleShot(0, this, [this] { report_view_rows(); });
@@ -277,6 +414,9 @@ class GridView : public ControlView {
 
   StringGrid& grid_;
   bool repaint_queued_ = false;
+  int drag_from_ = -1;  // the row being dragged
+  QPersistentModelIndex pressed_;  // where the left button went down
+  QFrame* drop_line_ = nullptr;
 };
 }  // namespace
 
