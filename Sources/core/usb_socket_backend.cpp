@@ -168,6 +168,20 @@ bool socket_read(BackendPipe* base, uint8_t* data, uint32_t size, uint32_t* done
   return finish(st);
 }
 
+// The transaction's write and read in one back-end call: the same steps,
+// results and last errors as write followed by read, without the second
+// trip through the transport exports and their handle look-ups.
+ExchangeResult socket_write_then_read(BackendPipe* write_pipe, const uint8_t* data, uint32_t size,
+                                      uint32_t write_ms, BackendPipe* read_pipe, uint8_t* reply,
+                                      uint32_t reply_size, uint32_t* got, uint32_t read_ms) {
+  *got = 0;
+  uint32_t written = 0;
+  if (!socket_write(write_pipe, data, size, &written, write_ms)) return ExchangeResult::kWriteFailed;
+  if (written != size) return ExchangeResult::kWriteShort;
+  if (!socket_read(read_pipe, reply, reply_size, got, read_ms)) return ExchangeResult::kReadFailed;
+  return ExchangeResult::kDone;
+}
+
 bool socket_control(BackendPipe* base, uint32_t code, const uint8_t* in, uint32_t in_size, uint8_t* out,
                     uint32_t out_size, uint32_t* returned, uint32_t timeout_ms) {
   SocketPipe* p = as_socket(base);
@@ -220,7 +234,7 @@ void socket_close(BackendPipe* base) {
 
 const UsbDriver kSocketDriver = {
     "socket", socket_enumerate, socket_open, socket_write, socket_read,
-    socket_control, socket_cancel, socket_close, nullptr,
+    socket_control, socket_cancel, socket_close, socket_write_then_read,
 };
 
 }  // namespace

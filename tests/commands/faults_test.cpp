@@ -157,6 +157,7 @@ const usb::UsbDriver& short_write_driver() {
     usb::UsbDriver x = usb::socket_driver();
     x.name = "short-write";
     x.write = short_write;
+    x.write_then_read = nullptr;  // the transaction too goes through the short write
     return x;
   }();
   return d;
