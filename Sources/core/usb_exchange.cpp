@@ -16,8 +16,12 @@ PipeRef pipe_for(MPUSB_HANDLE handle, PipeKind kind) {
   if (handle == MPUSB_INVALID_HANDLE) return nullptr;
   const uint32_t error = platform::last_error();
   PipeRef pipe = find_handle(handle);
-  if (!pipe) platform::set_last_error(error);
-  return pipe && pipe->kind() == kind ? pipe : nullptr;
+  if (!pipe) {
+    platform::set_last_error(error);
+    return nullptr;
+  }
+  if (pipe->kind() != kind) return nullptr;
+  return pipe;  // moved out, no second reference count
 }
 
 }  // namespace
