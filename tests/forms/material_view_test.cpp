@@ -120,6 +120,15 @@ TEST_F(MaterialView, ARowDraggedByItsNumberTakesThePlaceItIsDroppedOn) {
     EXPECT_EQ(saved.cell(kColName, c.from), c.from == c.to ? "M" + std::to_string(c.from)
                                                             : "M" + std::to_string(c.from < c.to ? c.from + 1 : c.from - 1));
   }
+  // A double click on a number is no drag: the row stays and the grid hears
+  // the double click.
+  int double_clicks = 0;
+  grid().OnDblClickCell = [&](Control&, int col, int row) { double_clicks += col == kColNumber && row == 4; };
+  const std::string fourth = grid().Cell(kColName, 4);
+  QTest::mouseDClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, centre(t, 0, 4));
+  QTest::mouseMove(t->viewport(), centre(t, 0, 6));
+  EXPECT_EQ(grid().Cell(kColName, 4), fourth);
+  EXPECT_EQ(double_clicks, 1);
   EXPECT_TRUE(boxes_.boxes().empty());
 }
 

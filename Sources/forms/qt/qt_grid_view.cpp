@@ -297,7 +297,8 @@ class GridView : public ControlView {
   // A row is dragged by its fixed cell: pressed there, moved with the
   // button held (a line shows where it will go; beyond the top or the
   // bottom the rows scroll), released over the row whose place it takes.
-  // Released on its own row it is a click on that cell.
+  // Released on its own row it is a click on that cell; a second press
+  // there is its double click.
   bool drag_row(QEvent* e) {
     auto* w = table();
     auto* m = static_cast<QMouseEvent*>(e);
@@ -306,7 +307,12 @@ class GridView : public ControlView {
       if (m->button() != Qt::LeftButton || !grid_.Options().row_moving || !grid_.Enabled()) return false;
       const QModelIndex i = w->indexAt(p);
       if (!i.isValid() || i.column() >= grid_.FixedCols() || i.row() < grid_.FixedRows()) return false;
-      drag_from_ = i.row();
+      if (e->type() == QEvent::MouseButtonPress) {
+        drag_from_ = i.row();
+      } else {
+        grid_.UserDblClickCell(i.column(), i.row());
+        sync_current();
+      }
       return true;
     }
     if (drag_from_ < 0) return false;
