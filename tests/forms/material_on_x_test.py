@@ -3,8 +3,9 @@
 (Xvfb with openbox, driven by xdotool), opened with "Edition" from the
 plasma dialog the host shows: a row dragged by its number to another place,
 a column's edge dragged in the header, an incomplete row left with
-Shift+Tab and refused with the message box, then "Sauvegarder"; the file the
-table writes beside the host is the assertion.
+Shift+Tab and, from a cell's editor, with Down, refused each time with the
+message box, then "Sauvegarder"; the file the table writes beside the host
+is the assertion.
 
 Usage: material_on_x_test.py HOST LIBCRVN2 EMULATOR"""
 import os
@@ -57,12 +58,21 @@ def main():
 
         # Row 2 now holds a name without values: Shift+Tab out of its first
         # column is refused with the message box.
+        def refused():
+            box = s.window(ERROR)
+            s.activate(box)
+            s.keys("Return")
+            until("the message box to close", lambda: not s.windows(ERROR))
+            s.activate(table)
+
         s.click(table, str(NAME_EDGE_X + 20), str(row_y(2)))
         s.keys("shift+Tab")
-        box = s.window(ERROR)
-        s.activate(box)
-        s.keys("Return")
-        until("the message box to close", lambda: not s.windows(ERROR))
+        refused()
+        # The cursor stands in the pierce height: typed there and left with
+        # Down, the value goes in and the next missing one is named.
+        s.type("3")
+        s.keys("Down")
+        refused()
 
         s.click(table, *SAVE)
         until("the table to close", lambda: not s.windows(TABLE))
@@ -71,7 +81,7 @@ def main():
         if not data.startswith(b"\xff\xfe"):
             fail("the table was not written in UTF-16")
         lines = data[2:].decode("utf-16-le").split("\r\n")
-        wanted = ["cw 1,197", "cw 2,78", "1,2,M7", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
+        wanted = ["cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
         missing = [w for w in wanted if w not in lines]
         if missing:
             fail("the saved table lacks %s" % missing)
