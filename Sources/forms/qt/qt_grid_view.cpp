@@ -14,6 +14,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "forms/controls/string_grid.h"
 #include "forms/support/lenient_number.h"
@@ -147,14 +148,23 @@ class GridView : public ControlView {
       return;
     }
     auto* w = table();
+    // A new column width or row height (a column dragged wider in the
+    // header, at every step) changes no cell.
+    const bool sizes_only = what == Change::Layout && w->rowCount() == grid_.RowCount() &&
+                            w->columnCount() == grid_.ColCount() && shown_fixed_ == fixed_counts();
     if (w->rowCount() != grid_.RowCount()) w->setRowCount(grid_.RowCount());
     if (w->columnCount() != grid_.ColCount()) w->setColumnCount(grid_.ColCount());
+    shown_fixed_ = fixed_counts();
     // Narrow columns and low rows keep the sizes asked (the headers' own
     // minimum would widen them).
     w->horizontalHeader()->setMinimumSectionSize(1);
     w->verticalHeader()->setMinimumSectionSize(1);
     for (int c = 0; c < grid_.ColCount(); ++c) w->setColumnWidth(c, grid_.ColWidth(c));
     for (int r = 0; r < grid_.RowCount(); ++r) w->setRowHeight(r, grid_.RowHeight(r));
+    if (sizes_only) {
+      mirror_title_row();
+      return;
+    }
     w->setShowGrid(grid_.Options().lines);
     w->setHorizontalScrollBarPolicy(grid_.Options().scroll_h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     w->setVerticalScrollBarPolicy(grid_.Options().scroll_v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
@@ -181,6 +191,7 @@ class GridView : public ControlView {
 
  private:
   QTableWidget* table() const { return static_cast<QTableWidget*>(widget()); }
+  std::pair<int, int> fixed_counts() const { return {grid_.FixedCols(), grid_.FixedRows()}; }
 
   void mirror_cells() {
     for (int r = 0; r < grid_.RowCount(); ++r) {
@@ -420,6 +431,7 @@ class GridView : public ControlView {
 
   StringGrid& grid_;
   bool repaint_queued_ = false;
+  std::pair<int, int> shown_fixed_{-1, -1};  // the fixed columns and rows the cells were mirrored with
   int drag_from_ = -1;  // the row being dragged
   QPersistentModelIndex pressed_;  // where the left button went down
   QFrame* drop_line_ = nullptr;
