@@ -90,6 +90,17 @@ TEST_F(MaterialFormTest, DraggedRowsAreRenumbered) {
   EXPECT_EQ(g.Cell(kColName, 3), "Dix");
   EXPECT_EQ(g.Cell(kColName, 4), "Trois");
   for (int r = 1; r <= 98; ++r) ASSERT_EQ(g.Cell(kColNumber, r), std::to_string(r));
+
+  // An incomplete row dragged away keeps the cursor: leaving it is still
+  // refused.
+  ASSERT_TRUE(g.SetCurrent(kColName, 4));
+  g.UserMoveRow(4, 8);
+  EXPECT_EQ(g.Row(), 8);
+  EXPECT_EQ(g.Cell(kColName, 8), "Trois");
+  g.UserClickCell(kColName, 2);
+  EXPECT_EQ(g.Row(), 8);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Hauteur d'amorçage obligatoire");
 }
 
 TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {

@@ -158,6 +158,19 @@ TEST(StringGrid, CheckCellsRowMovesAndColours) {
   g.grid->UserMoveRow(3, 1);
   EXPECT_EQ(g.grid->RowTexts(1)[1], "r1");
   EXPECT_TRUE(g.grid->HasCheckBox(2, 1));  // the check moved with its row and back
+  // The current cell stays on its row's texts: moved with it, or shifted
+  // by one when the row moved past it, else where it was.
+  struct Move {
+    int from, to, current, after;
+  };
+  for (const Move& m : {Move{4, 1, 4, 1}, Move{4, 1, 2, 3}, Move{1, 4, 2, 1}, Move{1, 3, 4, 4}, Move{1, 4, 1, 4}}) {
+    ASSERT_TRUE(g.grid->SetCurrent(1, m.current));
+    const std::string text = g.grid->Cell(1, m.current);
+    g.grid->UserMoveRow(m.from, m.to);
+    EXPECT_EQ(g.grid->Row(), m.after) << m.from << "->" << m.to << " at " << m.current;
+    EXPECT_EQ(g.grid->Cell(1, g.grid->Row()), text);
+  }
+  for (int r = 1; r < 5; ++r) g.grid->SetCell(1, r, "r" + std::to_string(r));
 
   g.grid->Options().fixed_bold = true;
   g.grid->SetCellColor(1, 2, kClYellow);

@@ -153,6 +153,20 @@ void StringGrid::MoveRow(int from, int to) {
   row_heights_.erase(row_heights_.begin() + from);
   row_heights_.insert(row_heights_.begin() + to, h);
   changed(Change::Cells);
+  // The current cell stays on the row it was on, wherever that row went:
+  // no row was left, so nothing is asked.
+  int row = row_;
+  if (row == from) {
+    row = to;
+  } else if (from < to && row > from && row <= to) {
+    --row;
+  } else if (from > to && row >= to && row < from) {
+    ++row;
+  }
+  if (row != row_) {
+    row_ = row;
+    changed(Change::Selection);
+  }
 }
 
 bool StringGrid::SetCurrent(int col, int row) {

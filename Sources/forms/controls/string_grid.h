@@ -108,7 +108,8 @@ class StringGrid : public Control {
   // of each cell text set; EndUpdate tells it once when any changed.
   void BeginUpdate() { ++update_depth_; }
   void EndUpdate();
-  // Moves row from to position to (the rows in between shift by one).
+  // Moves row from to position to (the rows in between shift by one); the
+  // current cell moves with its row.
   void MoveRow(int from, int to);
 
   // ---- current cell, scrolling, selection ----
