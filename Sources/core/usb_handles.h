@@ -3,7 +3,6 @@
 // of reaching freed memory. Closing a handle wakes the calls still running
 // on it; the pipe itself is freed when the last of them returns.
 #pragma once
-#include <atomic>
 #include <memory>
 
 #include "core/usb_driver.h"
@@ -21,15 +20,11 @@ class OpenPipe {
   const UsbDriver& driver() const { return *driver_; }
   BackendPipe* pipe() const { return pipe_; }
   PipeKind kind() const { return kind_; }
-  // Set when the handle is closed; a lookup no longer finds the pipe.
-  void mark_closed() { closed_.store(true, std::memory_order_release); }
-  bool closed() const { return closed_.load(std::memory_order_acquire); }
 
  private:
   const UsbDriver* driver_;
   BackendPipe* pipe_;
   PipeKind kind_;
-  std::atomic<bool> closed_{false};
 };
 
 using PipeRef = std::shared_ptr<OpenPipe>;
