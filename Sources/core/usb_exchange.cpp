@@ -10,18 +10,13 @@ namespace crvn::usb {
 
 namespace {
 
-// The pipe of handle when it is open for kind; the last error stays as it
-// was either way (the exports report a bad handle themselves).
-PipeRef pipe_for(MPUSB_HANDLE handle, PipeKind kind) {
-  if (handle == MPUSB_INVALID_HANDLE) return nullptr;
-  const uint32_t error = platform::last_error();
-  PipeRef pipe = find_handle(handle);
-  if (!pipe) {
-    platform::set_last_error(error);
-    return nullptr;
-  }
-  if (pipe->kind() != kind) return nullptr;
-  return pipe;  // moved out, no second reference count
+// The pipes of a write and a read handle, each when it is open for its
+// kind, found under one lock of the handle table; the last error stays as
+// it was either way (the exports report a bad handle themselves).
+bool pipes_for(MPUSB_HANDLE write_handle, MPUSB_HANDLE read_handle, PipeRef* w, PipeRef* r) {
+  if (write_handle == MPUSB_INVALID_HANDLE || read_handle == MPUSB_INVALID_HANDLE) return false;
+  if (!find_handle_pair(write_handle, read_handle, w, r)) return false;
+  return (*w)->kind() == PipeKind::Write && (*r)->kind() == PipeKind::Read;
 }
 
 }  // namespace
@@ -31,9 +26,8 @@ ExchangeResult write_then_read(MPUSB_HANDLE write_handle, const uint8_t* data, u
                                uint32_t read_ms) {
   *got = 0;
   try {
-    const PipeRef w = pipe_for(write_handle, PipeKind::Write);
-    const PipeRef r = w ? pipe_for(read_handle, PipeKind::Read) : nullptr;
-    if (r && &w->driver() == &r->driver() && w->driver().write_then_read != nullptr &&
+    PipeRef w, r;
+    if (pipes_for(write_handle, read_handle, &w, &r) && &w->driver() == &r->driver() && w->driver().write_then_read != nullptr &&
         (data != nullptr || size == 0) && (reply != nullptr || reply_size == 0)) {
       return w->driver().write_then_read(w->pipe(), data, size, write_ms, r->pipe(), reply, reply_size, got,
                                          read_ms);

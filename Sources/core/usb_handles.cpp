@@ -45,6 +45,17 @@ PipeRef find_handle(void* handle) {
   return nullptr;
 }
 
+bool find_handle_pair(void* a, void* b, PipeRef* pipe_a, PipeRef* pipe_b) {
+  HandleTable& t = table();
+  std::lock_guard<std::mutex> lock(t.mu);
+  auto ia = t.pipes.find(reinterpret_cast<uintptr_t>(a));
+  auto ib = t.pipes.find(reinterpret_cast<uintptr_t>(b));
+  if (ia == t.pipes.end() || ib == t.pipes.end()) return false;
+  *pipe_a = ia->second;
+  *pipe_b = ib->second;
+  return true;
+}
+
 bool remove_handle(void* handle) {
   PipeRef pipe;
   {

@@ -33,6 +33,9 @@ using PipeRef = std::shared_ptr<OpenPipe>;
 void* add_handle(PipeRef pipe);
 // The pipe of handle, or null with the last error 6.
 PipeRef find_handle(void* handle);
+// The pipes of two handles, under one lock of the table: true when both are
+// open. Leaves the last error alone.
+bool find_handle_pair(void* a, void* b, PipeRef* pipe_a, PipeRef* pipe_b);
 // Removes handle and cancels its pipe. False (last error 6) for an unknown handle.
 bool remove_handle(void* handle);
 
