@@ -206,7 +206,7 @@ void UiThread::refresh_exit_handler_here() {
   bool own_thread = false;
   {
     std::lock_guard<std::mutex> lock(mu_);
-    own_thread = !manual_ && !host_loop_ && thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+    own_thread = !manual_ && have_ui_ && ui_id_ == std::this_thread::get_id() && library_thread_locked();
   }
   if (own_thread) platform::refresh_exit_handler();
 }
@@ -263,6 +263,9 @@ void UiThread::attach_host_loop(UiLoop* loop, std::thread::id ui_id) {
   std::lock_guard<std::mutex> lock(mu_);
   loop_ = loop;
   host_loop_ = loop != nullptr;
+  // Asked now: a host's loop may be gone with the host's application by
+  // the time the exit asks.
+  loop_owned_ = loop != nullptr && loop->library_owned();
   if (loop != nullptr && !manual_) {
     ui_id_ = ui_id;
     have_ui_ = true;
@@ -360,7 +363,7 @@ void UiThread::quiet_for_exit(int polls, int poll_ms) {
   std::unique_lock<std::mutex> lock(mu_);
   stopped_ = true;
   done_cv_.notify_all();  // invoke() callers give up
-  const bool own_thread = have_ui_ && !manual_ && !host_loop_ && thread_.joinable();
+  const bool own_thread = have_ui_ && !manual_ && library_thread_locked();
   if (!own_thread || ui_id_ == std::this_thread::get_id()) {
     quiet_ = true;
     return;
@@ -378,7 +381,12 @@ void UiThread::quiet_for_exit(int polls, int poll_ms) {
   wake_locked();
   for (int i = 0; i < polls && !parked_ && !exited_; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
   quiet_ = true;
-  thread_.detach();
+  if (thread_.joinable()) thread_.detach();
+}
+
+bool UiThread::library_thread_locked() const {
+  if (host_loop_) return loop_owned_;
+  return thread_.joinable();
 }
 
 void UiThread::enter_manual_mode() {

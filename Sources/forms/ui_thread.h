@@ -42,6 +42,11 @@ class UiLoop {
   // On the loop's thread at process exit, before the thread parks for good:
   // stops what the exit would otherwise stop from another thread.
   virtual void before_exit() {}
+  // An attached loop that runs on a thread of the library's (the view
+  // module's own Qt thread) rather than the host's: like the library's own
+  // thread, its work moves the exit handler to the front and it is parked
+  // at process exit.
+  virtual bool library_owned() const { return false; }
 };
 
 class UiThread {
@@ -123,6 +128,9 @@ class UiThread {
   void wake_locked();
   void thread_main();
   void refresh_exit_handler_here();
+  // The UI thread is the library's (its own, or the view module's Qt
+  // thread), not the host's. mu_ held.
+  bool library_thread_locked() const;
 
   mutable std::mutex mu_;
   std::condition_variable cv_;       // the own thread's loop waits here
@@ -140,6 +148,7 @@ class UiThread {
   bool exited_ = false;
   UiLoop* loop_ = nullptr;
   bool host_loop_ = false;
+  bool loop_owned_ = false;  // the attached loop runs on a thread of the library's
   bool (*probe_)() = nullptr;
   bool probed_ = false;
   bool quiet_ = false;   // process exit: nothing runs any more

@@ -1,9 +1,10 @@
 // The view module's loader: views are used when a display is available (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
-// the library. The module is loaded the first time a window is shown, on
-// the UI thread, never inside the load entry; when the host already runs a
-// Qt application the module is loaded before the library would start a UI
-// thread of its own, and the host's GUI thread becomes the UI thread.
+// the library. The module is loaded the first time there is window work,
+// never inside the load entry (unless the host runs Qt and loads the
+// library from its GUI thread), before the library would start a UI thread
+// of its own: the host's GUI thread, or the module's own Qt thread when the
+// host runs no Qt application, becomes the UI thread.
 #include "forms/view_module.h"
 
 #include <dlfcn.h>
@@ -128,7 +129,8 @@ bool probe_host_loop() {
     g_tried = true;
     return false;
   }
-  if (!host_runs_qt()) return false;
+  // The host's application, or the module's own, takes the UI (a thread of
+  // the library's serves the windows as models when Qt cannot start).
   std::lock_guard<std::mutex> lock(g_load_mu);
   if (g_tried) return false;
   g_tried = true;

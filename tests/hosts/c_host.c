@@ -16,6 +16,9 @@
                            server), its export fails and its message box is
                            up: dlclose ends the box, lets the click's
                            handler return, then destroys the card
+     c_host reload lib     two rounds of load, clicks in the card and in
+                           the plasma dialog (on an X server), dlclose: the
+                           windows of the second load work as the first's
 
    The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
@@ -57,22 +60,38 @@ static int count_entries(const char* dir) {
   closedir(d);
   return n - (strcmp(dir, "/proc/self/fd") == 0 ? 1 : 0); /* the listing's own */
 }
-static int threads(void) { return count_entries("/proc/self/task"); }
-
-/* For a failure's message: the names of the threads that run. */
-static void list_threads(void) {
-  DIR* d = opendir("/proc/self/task");
-  struct dirent* e;
-  while (d != NULL && (e = readdir(d)) != NULL) {
-    if (e->d_name[0] == '.') continue;
-    char path[300], name[64] = "";
-    snprintf(path, sizeof(path), "/proc/self/task/%s/comm", e->d_name);
-    FILE* f = fopen(path, "r");
-    if (f != NULL && fgets(name, sizeof(name), f) != NULL) fprintf(stderr, "thread %s: %s", e->d_name, name);
-    if (f != NULL) fclose(f);
-  }
-  if (d != NULL) closedir(d);
+/* The name of thread tid of this process ("" when unknown). */
+static void thread_name(const char* tid, char* name, size_t size) {
+  char path[300];
+  snprintf(path, sizeof(path), "/proc/self/task/%s/comm", tid);
+  name[0] = 0;
+  FILE* f = fopen(path, "r");
+  if (f != NULL && fgets(name, (int)size, f) == NULL) name[0] = 0;
+  if (f != NULL) fclose(f);
 }
+
+/* Counts the threads that run; with print, lists them (for a failure's
+   message). Qt's pool workers count only with workers: Qt, loaded for good
+   by the first round, starts them for the windows' painting and ends them
+   itself once they have idled 30 s. */
+static int scan_threads(int workers, int print) {
+  DIR* d = opendir("/proc/self/task");
+  if (d == NULL) return -1;
+  int n = 0;
+  struct dirent* e;
+  while ((e = readdir(d)) != NULL) {
+    if (e->d_name[0] == '.') continue;
+    char name[64];
+    thread_name(e->d_name, name, sizeof(name));
+    if (print) fprintf(stderr, "thread %s: %s", e->d_name, name);
+    if (workers || strcmp(name, "Thread (pooled)\n") != 0) ++n;
+  }
+  closedir(d);
+  return n;
+}
+static int threads(void) { return scan_threads(1, 0); }
+static int threads_but_qt_workers(void) { return scan_threads(0, 0); }
+static void list_threads(void) { scan_threads(1, 1); }
 static int descriptors(void) { return count_entries("/proc/self/fd"); }
 
 static int64_t now_ms(void) {
@@ -145,9 +164,9 @@ static void round_trip(const char* path) {
 static int case_rounds(int n, const char* path) {
   const int threads0 = threads(), fds0 = descriptors();
   round_trip(path); /* the first round may map Qt for good */
-  const int threads1 = threads(), fds1 = descriptors();
+  const int threads1 = threads_but_qt_workers(), fds1 = descriptors();
   for (int i = 1; i < n; ++i) round_trip(path);
-  const int threads_n = threads(), fds_n = descriptors();
+  const int threads_n = threads_but_qt_workers(), fds_n = descriptors();
   printf("threads %d / %d / %d, descriptors %d / %d / %d (before, after 1, after %d rounds)\n", threads0,
          threads1, threads_n, fds0, fds1, fds_n, n);
   if (threads_n != threads1) list_threads();
@@ -239,10 +258,11 @@ static int visible_windows(const char* title) {
   return n;
 }
 
-/* Waits (within a bound) until n windows titled title are on the display. */
+/* Waits (within a bound) until exactly n windows titled title are on the
+   display. */
 static void wait_for_windows(const char* title, int n) {
   const int64_t end = now_ms() + 20000;
-  while (visible_windows(title) < n) {
+  while (visible_windows(title) != n) {
     CHECK(now_ms() < end);
     struct timespec pause = {0, 20 * 1000 * 1000};
     nanosleep(&pause, NULL); /* between two looks at the display */
@@ -258,6 +278,7 @@ static void click_in(const char* title, int x, int y) {
 }
 
 static const char kCardTitle[] = "Parametres Corvane";
+static const char kPlasmaTitle[] = "Kelmo Conditions de coupe";
 
 static int case_msgbox(const char* path) {
   void* lib = open_library(path);
@@ -276,20 +297,54 @@ static int case_msgbox(const char* path) {
   CHECK(took < kModalUnloadBoundMs);
   return 0;
 }
+
+/* Each round: the card's "Fermer" closes it, the plasma dialog opened on a
+   host thread ends with its "Annuler" (its caller returns), and the unload
+   keeps its budget. The second round after a reload must do as the first. */
+static int case_reload(const char* path) {
+  for (int round = 1; round <= 2; ++round) {
+    void* lib = open_library(path);
+    CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+    ((ParamsFn)symbol(lib, "_CRVN_ParametersDlg"))(1, 1, 1, "");
+    click_in(kCardTitle, 284 + 3 * 88 + 41, 350 + 15); /* "Fermer" */
+    wait_for_windows(kCardTitle, 0);
+
+    struct PlasmaCall call;
+    memset(&call, 0, sizeof(call));
+    call.fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
+    for (int i = 0; i < 6; ++i) call.numbers[i] = -1.0;
+    for (int i = 0; i < 4; ++i) call.flags[i] = -1;
+    call.result = -1;
+    pthread_t caller;
+    CHECK(pthread_create(&caller, NULL, call_plasma_dialog, &call) == 0);
+    click_in(kPlasmaTitle, 304 + 37, 312 + 12); /* "Annuler" */
+    CHECK(pthread_join(caller, NULL) == 0);
+    CHECK(call.result == 2);
+
+    const int64_t start = now_ms();
+    CHECK(dlclose(lib) == 0);
+    const int64_t took = now_ms() - start;
+    printf("round %d: unload %lld ms\n", round, (long long)took);
+    CHECK(took < kUnloadBoundMs);
+  }
+  return 0;
+}
 #endif
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|timers|modal|msgbox [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|rounds N|timers|modal|msgbox|reload [libCRVN2.so]\n", argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
+  setvbuf(stdout, NULL, _IOLBF, 0); /* a hung case still shows how far it got */
   if (strcmp(argv[1], "exit") == 0) return case_exit(lib);
 #ifndef CRVN2_HOST_LINKED
   if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
   if (strcmp(argv[1], "timers") == 0) return case_timers(lib);
   if (strcmp(argv[1], "modal") == 0) return case_modal(lib);
   if (strcmp(argv[1], "msgbox") == 0) return case_msgbox(lib);
+  if (strcmp(argv[1], "reload") == 0) return case_reload(lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

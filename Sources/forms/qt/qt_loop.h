@@ -1,6 +1,9 @@
-// The Qt event loop as the UI thread's loop: on the library's own thread a
-// QApplication of the module's, or the host's QApplication when the host
-// runs one. Posted work and timers of the UI thread run from Qt events.
+// The Qt event loop as the UI thread's loop: the host's QApplication when
+// the host runs one, else the module's own: made once, on a thread of the
+// module's that serves every load of the library until the process ends
+// (Qt keeps the thread that made the first application as its main thread:
+// an application made again on another thread gets no window-system
+// events). Posted work and timers of the UI thread run from Qt events.
 #pragma once
 #include <QObject>
 #include <QTimer>
@@ -10,30 +13,28 @@
 
 #include "forms/ui_thread.h"
 
-class QApplication;
-
 namespace crvn::forms::qt {
 
 class QtUiLoop : public QObject, public UiLoop {
  public:
-  // Finds the host's application or makes one, attaches the loop to the
-  // library's UI thread; null when Qt cannot start.
+  // Finds the host's application or the module's (made the first time),
+  // attaches the loop to the library's UI thread; null when Qt cannot start.
   static QtUiLoop* open();
 
   void wake() override;
   void run() override;
-  // Own application: ends its loop. The host's: serves nothing from now on,
-  // and returns once the host's GUI thread is out of the library's code
-  // (it may be unmapped next).
+  // Serves nothing from now on, and returns once the GUI thread is out of
+  // the library's code (it may be unmapped next); the application and its
+  // thread stay for the next load.
   void quit() override;
-  void finish() override;
   void before_exit() override;
+  bool library_owned() const override { return own_; }
 
  private:
-  explicit QtUiLoop(QApplication* own);
+  explicit QtUiLoop(bool own);
   void serve();
 
-  QApplication* own_;  // null: the host's
+  const bool own_;  // on the module's own Qt thread, not the host's
   QTimer* timer_;  // a child, so it moves with the loop
   std::atomic<bool> woken_{false};
   std::atomic<bool> detached_{false};  // a host's loop after the unload

@@ -1,0 +1,132 @@
+// The module's own Qt thread and application.
+#include "forms/qt/qt_own_application.h"
+
+#include <QPixmapCache>
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <condition_variable>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace crvn::forms::qt {
+
+namespace {
+
+int g_argc = 1;
+char g_arg0[] = "crvn2";
+char* g_argv[] = {g_arg0, nullptr};
+
+std::mutex g_make_mu;
+std::atomic<QApplication*> g_app{nullptr};
+
+// Never destroyed: the parked thread waits on them while the exit runs
+// the destructors of statics.
+std::mutex& park_mu() {
+  static auto* mu = new std::mutex;
+  return *mu;
+}
+std::condition_variable& park_cv() {
+  static auto* cv = new std::condition_variable;
+  return *cv;
+}
+std::atomic<bool> g_parked{false};
+
+void note_parked() {
+  std::lock_guard<std::mutex> lock(park_mu());
+  g_parked.store(true);
+  park_cv().notify_all();
+}
+
+// The thread stays, as Qt's main thread, until the exit ends it.
+[[noreturn]] void park() {
+  note_parked();
+  std::unique_lock<std::mutex> lock(park_mu());
+  for (;;) park_cv().wait(lock);
+}
+
+// At exit once the library is unloaded (while it is loaded, its own exit
+// handler parks the thread first): the thread leaves Qt before the exit
+// destroys Qt's globals.
+void park_at_exit() {
+  QApplication* app = g_app.load();
+  if (app == nullptr || g_parked.load()) return;
+  QMetaObject::invokeMethod(
+      app,
+      [] {
+        QPixmapCache::clear();  // its timer lives on this thread
+        park();
+      },
+      Qt::QueuedConnection);
+  std::unique_lock<std::mutex> lock(park_mu());
+  park_cv().wait_for(lock, std::chrono::seconds(2), [] { return g_parked.load(); });
+}
+
+void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
+  // QApplication sets the C locale from the environment: the host's is
+  // put back at once (its printf and strtod must keep their decimal point).
+  const char* host_locale = std::setlocale(LC_ALL, nullptr);
+  const std::string saved = host_locale != nullptr ? host_locale : "C";
+  auto* app = new QApplication(g_argc, g_argv);
+  std::setlocale(LC_ALL, saved.c_str());
+  app->setQuitOnLastWindowClosed(false);
+  made->set_value(app);
+  app->exec();  // nothing ends it: the windows' loops come and go with the library's loads
+  park();
+}
+
+}  // namespace
+
+QApplication* own_application() {
+  park_mu();  // made before the exit handler is registered, destroyed never
+  park_cv();
+  std::lock_guard<std::mutex> lock(g_make_mu);
+  if (QApplication* app = g_app.load()) return app;
+  auto made = std::make_shared<std::promise<QApplication*>>();
+  std::future<QApplication*> f = made->get_future();
+  try {
+    std::thread([made] { run(made); }).detach();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  QApplication* app = f.get();
+  g_app.store(app);
+  std::atexit(park_at_exit);
+  return app;
+}
+
+QCoreApplication* own_application_if_made() { return g_app.load(); }
+
+void settle_own_application(const std::function<void()>& last_work) {
+  QApplication* app = g_app.load();
+  if (app == nullptr) return;
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> f = done->get_future();
+  QMetaObject::invokeMethod(
+      app,
+      [done, last_work] {
+        if (last_work) last_work();
+        // What the windows' end left queued (deferred deletes, paints) runs
+        // now, before the library is unmapped.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        // The cache's timer lives on this thread, and the exit destroys the
+        // cache from its own.
+        QPixmapCache::clear();
+        done->set_value();
+      },
+      Qt::QueuedConnection);
+  f.wait_for(std::chrono::seconds(2));
+  // Qt made globals of its own while it served the windows, with their
+  // destructors registered with the exit after the last registration of
+  // the park: registered again, it parks the thread before they go.
+  std::atexit(park_at_exit);
+}
+
+void own_application_parked() { note_parked(); }
+
+}  // namespace crvn::forms::qt
