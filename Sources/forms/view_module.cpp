@@ -66,11 +66,31 @@ bool module_present() {
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the host runs a Qt application: QCoreApplication's instance
-// pointer, found without linking Qt.
+// QCoreApplication's instance pointer when the host links Qt, found
+// without linking Qt; null when it does not.
+void** host_qt_application() { return static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")); }
+
+// Whether the host runs a Qt application.
 bool host_runs_qt() {
-  void* self = dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE");
-  return self != nullptr && *static_cast<void**>(self) != nullptr;
+  void** self = host_qt_application();
+  return self != nullptr && *self != nullptr;
+}
+
+// A host that uses Qt and has made no application yet: the library makes
+// none of its own (Qt holds one per process, and the host's made later
+// would meet the library's windows in it): the windows stay models for
+// this load, and the host is told.
+std::atomic<bool> g_refused_for_host{false};
+bool refuse_views_before_host_application() {
+  void** self = host_qt_application();
+  if (self == nullptr || *self != nullptr) return false;
+  if (!g_refused_for_host.exchange(true)) {
+    std::fprintf(stderr,
+                 "CRVN2: the host uses Qt but made no QApplication before the library's first window: "
+                 "the library's windows do not open (dialogs end as cancelled, messages go to stderr) until "
+                 "it is loaded again after the host made its QApplication\n");
+  }
+  return true;
 }
 
 ViewHost* open_module() {
@@ -131,6 +151,7 @@ bool probe_host_loop() {
   }
   // The host's application, or the module's own, takes the UI (a thread of
   // the library's serves the windows as models when Qt cannot start).
+  if (refuse_views_before_host_application()) return false;
   std::lock_guard<std::mutex> lock(g_load_mu);
   if (g_tried) return false;
   g_tried = true;
@@ -144,7 +165,9 @@ struct ProbeInstaller {
 
 }  // namespace
 
-bool views_possible() { return !g_disabled.load() && display_available() && module_present(); }
+bool views_possible() {
+  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && module_present();
+}
 
 ViewHost* load_view_module() {
   if (in_load_entry() || !views_possible()) return nullptr;

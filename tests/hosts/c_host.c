@@ -31,6 +31,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <unistd.h>
 
 #ifdef CRVN2_HOST_LINKED
 #include "crvn2/crvn2.h"
@@ -73,7 +74,8 @@ static void thread_name(const char* tid, char* name, size_t size) {
 /* Counts the threads that run; with print, lists them (for a failure's
    message). Qt's pool workers count only with workers: Qt, loaded for good
    by the first round, starts them for the windows' painting and ends them
-   itself once they have idled 30 s. */
+   itself once they have idled 30 s; each holds one descriptor (its event
+   loop's eventfd) meanwhile. */
 static int scan_threads(int workers, int print) {
   DIR* d = opendir("/proc/self/task");
   if (d == NULL) return -1;
@@ -90,9 +92,24 @@ static int scan_threads(int workers, int print) {
   return n;
 }
 static int threads(void) { return scan_threads(1, 0); }
-static int threads_but_qt_workers(void) { return scan_threads(0, 0); }
+static int qt_workers(void) { return scan_threads(1, 0) - scan_threads(0, 0); }
 static void list_threads(void) { scan_threads(1, 1); }
 static int descriptors(void) { return count_entries("/proc/self/fd"); }
+
+/* For a failure's message: what the descriptors lead to. */
+static void list_descriptors(void) {
+  DIR* d = opendir("/proc/self/fd");
+  struct dirent* e;
+  while (d != NULL && (e = readdir(d)) != NULL) {
+    if (e->d_name[0] == '.') continue;
+    char path[300], target[512];
+    snprintf(path, sizeof(path), "/proc/self/fd/%s", e->d_name);
+    const ssize_t n = readlink(path, target, sizeof(target) - 1);
+    target[n > 0 ? n : 0] = 0;
+    fprintf(stderr, "descriptor %s: %s\n", e->d_name, target);
+  }
+  if (d != NULL) closedir(d);
+}
 
 static int64_t now_ms(void) {
   struct timespec t;
@@ -164,12 +181,15 @@ static void round_trip(const char* path) {
 static int case_rounds(int n, const char* path) {
   const int threads0 = threads(), fds0 = descriptors();
   round_trip(path); /* the first round may map Qt for good */
-  const int threads1 = threads_but_qt_workers(), fds1 = descriptors();
+  int workers = qt_workers();
+  const int threads1 = threads() - workers, fds1 = descriptors() - workers;
   for (int i = 1; i < n; ++i) round_trip(path);
-  const int threads_n = threads_but_qt_workers(), fds_n = descriptors();
+  workers = qt_workers();
+  const int threads_n = threads() - workers, fds_n = descriptors() - workers;
   printf("threads %d / %d / %d, descriptors %d / %d / %d (before, after 1, after %d rounds)\n", threads0,
          threads1, threads_n, fds0, fds1, fds_n, n);
   if (threads_n != threads1) list_threads();
+  if (fds_n != fds1) list_descriptors();
   CHECK(threads_n == threads1);
   CHECK(fds_n == fds1);
   if (getenv("CRVN2_HOST_NO_VIEWS") != NULL) {

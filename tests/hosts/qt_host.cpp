@@ -4,7 +4,12 @@
 // must live in the host's application, on its GUI thread, and never keep
 // the application from ending.
 //
-//   qt_host <before|after> <quit|close-last|close-all|unload-worker> lib
+//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker> lib
+//
+//   late           a window is asked for before the host makes its
+//                  QApplication: not supported; the library's windows stay
+//                  closed for this load (said on stderr), and the host's
+//                  application works as ever
 //
 //   quit           library windows open, qApp->quit() ends exec()
 //   close-last     closing the host's only window of its own ends exec()
@@ -93,14 +98,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool after = std::strcmp(argv[1], "after") == 0;
+  // "late": the library showed a window in an application of its own
+  // before the host made its own.
+  const bool late = std::strcmp(argv[1], "late") == 0;
   const std::string mode = argv[2];
   const std::string locale_before = std::setlocale(LC_ALL, nullptr);
   if (mode == "monitor") ask_for_monitor();
-  if (after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+  if (after || late) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+  if (late) {
+    CHECK(g_lib != nullptr);
+    fn<void (*)()>("_CRVN_UserMBBitDlg")();
+  }
   QApplication app(argc, argv);
   // What QApplication did to the locale is the host's own business.
   const std::string host_locale = std::setlocale(LC_ALL, nullptr);
-  if (!after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+  if (!after && !late) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
   CHECK(g_lib != nullptr);
   // The monitor's case makes no call: the load alone must show it.
   if (mode != "monitor") CHECK(fn<int32_t (*)(int32_t)>("_CRVN_Connect")(0) == 1);
@@ -130,7 +142,9 @@ int main(int argc, char** argv) {
     });
   } else {
     open_windows();  // from the GUI thread: shown when it returns
-    CHECK(visible_library_windows(&own) == 2);
+    // Made late, the host's application gets none of the library's windows
+    // for this load: the library said so on stderr.
+    CHECK(visible_library_windows(&own) == (late ? 0 : 2));
     QTimer::singleShot(0, [&] {
       if (mode == "quit") QApplication::quit();
       if (mode == "close-last") own.close();
