@@ -238,6 +238,19 @@ static void* call_plasma_dialog(void* arg) {
   return NULL;
 }
 
+/* Opens the plasma dialog on a new host thread, every value it could
+   write set to -1 beforehand. */
+static pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call) {
+  memset(call, 0, sizeof(*call));
+  call->fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
+  for (int i = 0; i < 6; ++i) call->numbers[i] = -1.0;
+  for (int i = 0; i < 4; ++i) call->flags[i] = -1;
+  call->result = -1;
+  pthread_t caller;
+  CHECK(pthread_create(&caller, NULL, call_plasma_dialog, call) == 0);
+  return caller;
+}
+
 /* The windows' own wait at unload (2 s) and the threads' budget, with a
    wide margin for a loaded machine. */
 static const int64_t kModalUnloadBoundMs = 10000;
@@ -245,13 +258,7 @@ static const int64_t kModalUnloadBoundMs = 10000;
 static int case_modal(const char* path) {
   void* lib = open_library(path);
   struct PlasmaCall call;
-  memset(&call, 0, sizeof(call));
-  call.fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
-  for (int i = 0; i < 6; ++i) call.numbers[i] = -1.0;
-  for (int i = 0; i < 4; ++i) call.flags[i] = -1;
-  call.result = -1;
-  pthread_t caller;
-  CHECK(pthread_create(&caller, NULL, call_plasma_dialog, &call) == 0);
+  pthread_t caller = start_plasma_dialog(lib, &call);
   /* xdotool waits until the dialog's window is on the display. */
   CHECK(system("xdotool search --sync --onlyvisible --name 'Conditions de coupe' >/dev/null") == 0);
   const int64_t start = now_ms();
@@ -330,13 +337,7 @@ static int case_reload(const char* path) {
     wait_for_windows(kCardTitle, 0);
 
     struct PlasmaCall call;
-    memset(&call, 0, sizeof(call));
-    call.fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
-    for (int i = 0; i < 6; ++i) call.numbers[i] = -1.0;
-    for (int i = 0; i < 4; ++i) call.flags[i] = -1;
-    call.result = -1;
-    pthread_t caller;
-    CHECK(pthread_create(&caller, NULL, call_plasma_dialog, &call) == 0);
+    pthread_t caller = start_plasma_dialog(lib, &call);
     click_in(kPlasmaTitle, 304 + 37, 312 + 12); /* "Annuler" */
     CHECK(pthread_join(caller, NULL) == 0);
     CHECK(call.result == 2);
