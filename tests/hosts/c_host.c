@@ -96,6 +96,19 @@ static int qt_workers(void) { return scan_threads(1, 0) - scan_threads(0, 0); }
 static void list_threads(void) { scan_threads(1, 1); }
 static int descriptors(void) { return count_entries("/proc/self/fd"); }
 
+/* A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing. */
+static long status_kb(const char* field) {
+  FILE* f = fopen("/proc/self/status", "r");
+  char line[256];
+  long kb = -1;
+  const size_t n = strlen(field);
+  while (f != NULL && fgets(line, sizeof(line), f) != NULL) {
+    if (strncmp(line, field, n) == 0 && line[n] == ':') kb = strtol(line + n + 1, NULL, 10);
+  }
+  if (f != NULL) fclose(f);
+  return kb;
+}
+
 /* For a failure's message: what the descriptors lead to. */
 static void list_descriptors(void) {
   DIR* d = opendir("/proc/self/fd");
@@ -183,11 +196,14 @@ static int case_rounds(int n, const char* path) {
   round_trip(path); /* the first round may map Qt for good */
   int workers = qt_workers();
   const int threads1 = threads() - workers, fds1 = descriptors() - workers;
+  const long rss1 = status_kb("VmRSS");
   for (int i = 1; i < n; ++i) round_trip(path);
   workers = qt_workers();
   const int threads_n = threads() - workers, fds_n = descriptors() - workers;
   printf("threads %d / %d / %d, descriptors %d / %d / %d (before, after 1, after %d rounds)\n", threads0,
          threads1, threads_n, fds0, fds1, fds_n, n);
+  printf("memory: VmRSS %ld kB after 1 round, %ld kB after %d (VmHWM %ld kB)\n", rss1, status_kb("VmRSS"), n,
+         status_kb("VmHWM"));
   if (threads_n != threads1) list_threads();
   if (fds_n != fds1) list_descriptors();
   CHECK(threads_n == threads1);

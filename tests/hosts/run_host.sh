@@ -55,6 +55,18 @@ case "$display" in
 esac
 
 status=0
-"$run" "$@" || status=$?
+if [ "$case_name" = rounds ]; then
+  # A normal round says nothing: a Qt warning (an application made on
+  # another thread than Qt's main one, timers on a thread Qt does not know)
+  # fails the case.
+  "$run" "$@" 2>"$work/stderr" || status=$?
+  if [ -s "$work/stderr" ]; then
+    cat "$work/stderr" >&2
+    echo "host rounds ($display): warnings on stderr" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+else
+  "$run" "$@" || status=$?
+fi
 if [ "$status" -ne 0 ]; then echo "host $case_name ($display) exited with $status" >&2; fi
 exit "$status"
