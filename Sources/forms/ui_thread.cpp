@@ -26,6 +26,15 @@ void run_guarded(const std::function<void()>& fn) {
   }
 }
 
+// Waits until done() or until polls x poll_ms of real time have passed.
+// The condition variable is also woken by every finished invoke(), so the
+// polls are a deadline, not a count of wake-ups.
+template <class Done>
+void wait_polls(std::condition_variable& cv, std::unique_lock<std::mutex>& lock, int polls, int poll_ms, Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(int64_t(polls) * poll_ms);
+  cv.wait_until(lock, deadline, done);
+}
+
 }  // namespace
 
 UiThread::~UiThread() {
@@ -292,7 +301,7 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
       done_cv_.notify_all();
     });
     wake_locked();
-    for (int i = 0; i < polls && !*done; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+    wait_polls(done_cv_, lock, polls, poll_ms, [&] { return *done; });
     if (!*done) {
       stopped_ = true;
       return false;
@@ -340,7 +349,7 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
     if (loop_ != nullptr) loop_->quit();
   });
   wake_locked();
-  for (int i = 0; i < polls && !exited_; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+  wait_polls(done_cv_, lock, polls, poll_ms, [this] { return exited_; });
   if (!exited_) {
     // Still busy (a window's work that does not return): leave it be, and
     // take no more work.
@@ -379,7 +388,7 @@ void UiThread::quiet_for_exit(int polls, int poll_ms) {
     for (;;) cv_.wait(l);  // the exit ends this thread
   });
   wake_locked();
-  for (int i = 0; i < polls && !parked_ && !exited_; ++i) done_cv_.wait_for(lock, std::chrono::milliseconds(poll_ms));
+  wait_polls(done_cv_, lock, polls, poll_ms, [this] { return parked_ || exited_; });
   quiet_ = true;
   if (thread_.joinable()) thread_.detach();
 }
