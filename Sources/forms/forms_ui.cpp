@@ -53,10 +53,14 @@ int32_t g_callers = 0;
 int32_t g_nested_loops = 0;
 bool g_dialogs_ended = false;
 
-// The wait of the windows at unload: 8 budgets, 80 while pictures are taken.
+// The wait of the windows at unload: 40 budgets (10 s), 80 while pictures
+// are taken. It ends as soon as the windows are done; it runs out only when
+// the UI thread is busy that long (a big window's first paint on a heavily
+// loaded machine takes seconds), and running out leaves the windows alive
+// in the host's application while the library is unmapped.
 int windows_wait_polls() {
   const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
-  return ShutdownBudget::kPolls * (pictures ? 80 : 8);
+  return ShutdownBudget::kPolls * (pictures ? 80 : 40);
 }
 
 // Every modal form ends as a user's cancel would end it.
@@ -223,7 +227,7 @@ bool StopWindows() {
   // Destroying windows with views (and writing their pictures) takes longer
   // than the threads' budget on a loaded machine, and a UI thread left
   // running when the library is unmapped would crash the host: its wait is
-  // longer (at most 2 s, 20 s while pictures are taken).
+  // longer (at most 10 s, 20 s while pictures are taken).
   const bool ended = ui_thread().stop(destroy, windows_wait_polls(), int(ShutdownBudget::kPollMs));
   if (ended) {
     views_closed();
@@ -235,7 +239,7 @@ bool StopWindows() {
 void QuietWindowsForExit() {
   // The UI thread parks once the work it runs (a big window's first paint
   // on a loaded machine) returns: it gets the same wait as at unload.
-  ui_thread().quiet_for_exit(ShutdownBudget::kPolls * 8, int(ShutdownBudget::kPollMs));
+  ui_thread().quiet_for_exit(windows_wait_polls(), int(ShutdownBudget::kPollMs));
   // A late message box goes to stderr.
   if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
 }

@@ -51,14 +51,14 @@ void LeaveNestedLoop();
 // the board is still connected), so do the views' message boxes, file
 // dialogs and popup menus, and none opens any more; the handlers that ran
 // them return and the threads that opened dialogs return out of the window
-// exports. Waits at most 8 unload budgets (as the windows' own stop does;
+// exports. Waits at most 40 unload budgets (as the windows' own stop does;
 // 80 while pictures are taken) for the UI thread to be out of every nested
 // loop and the last caller to leave; on the UI thread itself it only
 // cancels. False when the wait ended first.
 bool EndDialogs();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI
-// thread. Waits at most 8 unload budgets (ShutdownBudget's polls) of its
+// thread. Waits at most 40 unload budgets (ShutdownBudget's polls) of its
 // own, 80 while pictures are taken. False when the UI thread did not end in
 // time (it is left running with its windows).
 bool StopWindows();

@@ -267,8 +267,8 @@ static pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call) {
   return caller;
 }
 
-/* The windows' own wait at unload (2 s) and the threads' budget, with a
-   wide margin for a loaded machine. */
+/* An unload with the dialog open ends in a fraction of a second; the
+   bound leaves a wide margin for a loaded machine. */
 static const int64_t kModalUnloadBoundMs = 10000;
 
 static int case_modal(const char* path) {
