@@ -102,7 +102,6 @@ int main(int argc, char** argv) {
   // before the host made its own.
   const bool late = std::strcmp(argv[1], "late") == 0;
   const std::string mode = argv[2];
-  const std::string locale_before = std::setlocale(LC_ALL, nullptr);
   if (mode == "monitor") ask_for_monitor();
   if (after || late) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
   if (late) {
@@ -157,7 +156,6 @@ int main(int argc, char** argv) {
   if (mode == "close-all") CHECK(visible_library_windows(&own) == 0);
   if (mode == "unload-worker") CHECK(QApplication::topLevelWidgets().size() == 1);
   CHECK(host_locale == std::setlocale(LC_ALL, nullptr));
-  (void)locale_before;
   std::printf("%s %s: ended\n", argv[1], mode.c_str());
   return 0;
 }
