@@ -335,6 +335,50 @@ bool CurlRequest::read_view(uint32_t size, const char** data, uint32_t* read) {
   return true;
 }
 
+bool CurlRequest::read_body(uint32_t piece_size, const HttpBodySink& sink) {
+  if (core_->cancelled()) return fail(kInetInvalidHandle);
+  if (!sent_) return fail(kInetIncorrectHandleState);
+  if (piece_size == 0) return fail(kInetInvalidParameter);
+  sink_ = &sink;
+  sink_piece_ = piece_size;
+  sink_failure_ = nullptr;
+  const bool ok = pump_to_sink();
+  sink_ = nullptr;
+  if (sink_failure_) std::rethrow_exception(std::exchange(sink_failure_, nullptr));
+  return ok;
+}
+
+bool CurlRequest::pump_to_sink() {
+  for (;;) {
+    // Resuming a paused transfer may deliver at once: to the sink when
+    // nothing is held, else behind the held bytes.
+    settle_held();
+    if (sink_failure_) return true;
+    if (body_size() > 0) {  // left by earlier reads, or behind a pause
+      body_head_ += hand_to_sink(body_.data() + body_head_, body_size());
+      if (sink_failure_) return true;
+      continue;
+    }
+    if (done_) return end_of_body();
+    if (!drive([this] { return sink_failure_ != nullptr || body_size() > 0; }, kInetInvalidHandle)) return false;
+  }
+}
+
+size_t CurlRequest::hand_to_sink(const char* data, size_t length) {
+  size_t used = 0;
+  try {
+    while (used < length) {
+      const size_t n = std::min(length - used, sink_piece_);
+      used += n;
+      (*sink_)(data + used - n, static_cast<uint32_t>(n));
+    }
+  } catch (...) {
+    // Never through curl's frames: kept until curl has returned.
+    sink_failure_ = std::current_exception();
+  }
+  return used;
+}
+
 uint32_t CurlRequest::proxy_authentication_prompt() {
   if (core_->cancelled() || !sent_ || status_ != 407) return kInetPromptCancelled;
   std::shared_ptr<ProxyCredentialPrompt> prompt = proxy_credential_prompt();
@@ -401,13 +445,19 @@ size_t CurlRequest::body_data(const char* data, size_t length) {
     const size_t n = std::min(length, direct_room_ - direct_filled_);
     std::memcpy(direct_ + direct_filled_, data, n);
     direct_filled_ += n;
-    data += n;
-    length -= n;
-    if (length == 0) return n;
+    if (n == length) return n;
     // The rest goes to the held buffer, which is empty while reads go direct.
-    body_.insert(body_.end(), data, data + length);
-    return n + length;
+    return n + hold(data + n, length - n);
   }
+  if (sink_ != nullptr && !sink_failure_ && body_size() == 0) {
+    const size_t n = hand_to_sink(data, length);
+    // After a failed piece the rest is held: nothing is lost.
+    return n == length ? n : n + hold(data + n, length - n);
+  }
+  return hold(data, length);
+}
+
+size_t CurlRequest::hold(const char* data, size_t length) {
   if (body_size() > 0 && body_size() + length > kBodyBufferLimit) {
     paused_ = true;
     return CURL_WRITEFUNC_PAUSE;

@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <chrono>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -43,6 +44,9 @@ class CurlRequest final : public HttpTransportRequest {
   // Hands out the held bytes themselves: one copy a byte (curl's buffer into
   // the held one) when the caller writes them on from there.
   bool read_view(uint32_t size, const char** data, uint32_t* read) override;
+  // Calls the sink from inside curl's delivery, on curl's own buffer: no
+  // copy a byte, as a program writing from that buffer makes.
+  bool read_body(uint32_t piece_size, const HttpBodySink& sink) override;
   uint32_t proxy_authentication_prompt() override;
 
  private:
@@ -63,6 +67,15 @@ class CurlRequest final : public HttpTransportRequest {
   void settle_held();
   // The answer of a read that found the transfer ended and nothing held.
   bool end_of_body();
+  // read_body's loop: held bytes first, then the transfer's deliveries.
+  bool pump_to_sink();
+  // Hands data to the sink piece by piece; the count of bytes taken. The
+  // piece the sink throws on counts as taken; the exception is kept for
+  // read_body to throw once curl has returned.
+  size_t hand_to_sink(const char* data, size_t length);
+  // Keeps a delivery's bytes for later reads; CURL_WRITEFUNC_PAUSE when
+  // they do not fit.
+  size_t hold(const char* data, size_t length);
 
   static size_t on_header(char* data, size_t size, size_t count, void* self);
   static size_t on_body(char* data, size_t size, size_t count, void* self);
@@ -97,6 +110,11 @@ class CurlRequest final : public HttpTransportRequest {
   char* direct_ = nullptr;
   size_t direct_room_ = 0;
   size_t direct_filled_ = 0;
+  // While read_body runs: where each delivery goes, in pieces of at most
+  // sink_piece_ bytes, while nothing is held.
+  const HttpBodySink* sink_ = nullptr;
+  size_t sink_piece_ = 0;
+  std::exception_ptr sink_failure_;
   bool paused_ = false;
   bool done_ = false;
   CURLcode result_ = CURLE_OK;

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,9 @@ constexpr uint32_t kInetAddHeaderReplace = 0x80000000;  // replaces a header of 
 // Proxy-authentication prompt results (proxy_authentication_prompt).
 constexpr uint32_t kInetPromptRetry = kInetForceRetry;  // credentials given: send again
 constexpr uint32_t kInetPromptCancelled = kInetCancelled;
+
+// Where read_body hands the body: a piece of it and its length.
+using HttpBodySink = std::function<void(const char* data, uint32_t size)>;
 
 class HttpTransportRequest {
  public:
@@ -70,6 +74,27 @@ class HttpTransportRequest {
     if (view_.size() < size) view_.resize(size);
     *data = view_.data();
     return this->read(view_.data(), size, read);
+  }
+  // Reads the rest of the body, handing it to sink in order in pieces of
+  // 1 to piece_size bytes; a piece is valid only during its call. True at
+  // the end of the body; false when a read fails, as read() fails. An
+  // exception from the sink ends the read and leaves read_body; what the
+  // transport had received beyond the piece stays for the next read, so
+  // nothing is lost. A transport that receives into a buffer of its own
+  // calls the sink from there, without copying the body; this one reads
+  // views. A piece size of 0 fails with kInetInvalidParameter.
+  virtual bool read_body(uint32_t piece_size, const HttpBodySink& sink) {
+    if (piece_size == 0) {
+      set_inet_last_error(kInetInvalidParameter);
+      return false;
+    }
+    for (;;) {
+      const char* data = nullptr;
+      uint32_t n = 0;
+      if (!read_view(piece_size, &data, &n)) return false;
+      if (n == 0) return true;
+      sink(data, n);
+    }
   }
   // Asks the installed proxy credential prompt for the answer at hand (a
   // 407). kInetPromptRetry when credentials were given (they serve every

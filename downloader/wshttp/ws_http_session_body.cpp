@@ -266,18 +266,8 @@ void WsHttpSession::ReadBody(WsString& response) {
   if (answerWithoutBody_ || !(total == 0 || held < total)) return;
 
   LibraryLog("\tStarting download...");
-  bool ok = true;
-  uint32_t error = 0;
-  for (;;) {
-    uint32_t n = 0;
-    const char* chunk = nullptr;
-    // The request's own bytes are written on from where they are held.
-    if (!requestHandle->read_view(kChunkSize, &chunk, &n)) {
-      ok = false;
-      error = inet_last_error();
-      break;
-    }
-    if (n == 0) break;
+  // Each chunk is written on from where the transport received it.
+  const bool ok = requestHandle->read_body(kChunkSize, [&](const char* chunk, uint32_t n) {
     if (streamToFile) {
       CheckWithinAnswer(n);
       if (!WriteBuffer(fileHandle, chunk, n)) {
@@ -292,7 +282,8 @@ void WsHttpSession::ReadBody(WsString& response) {
     std::lock_guard<std::mutex> lock(progressMutex_);
     WsAccountChunk(progress, phase, n, now);
     lastTick = phase.lastTick;
-  }
+  });
+  const uint32_t error = ok ? 0 : inet_last_error();
   uint32_t elapsed;
   {
     std::lock_guard<std::mutex> lock(progressMutex_);

@@ -335,6 +335,89 @@ TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
   }
 }
 
+// read_body hands the body over in order, in pieces of 1 to the size asked,
+// whatever the framing, and also after a first read that left part of a
+// delivery held (a copy or a view of a kilobyte, or of more than one
+// delivery).
+TEST_F(TransportTest, ReadBodyHandsTheWholeBodyInPiecesOfAtMostTheSize) {
+  HttpTestServer server;
+  const uint64_t size = 512 * 1024 + 3;
+  const std::string payload = pattern_payload(size);
+  for (const char* framing : {"", " chunked", " nolength"}) {
+    server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size) + framing));
+    for (uint32_t piece : {1000u, 16384u, 200000u}) {
+      for (uint32_t first : {0u, 1000u, 300000u}) {
+        for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView}) {
+          if (first == 0 && mode == ReadMode::kView) continue;  // no first read: one case
+          SCOPED_TRACE(testing::Message() << "framing '" << framing << "', pieces of " << piece << ", first read "
+                                          << first << " mode " << static_cast<int>(mode));
+          Open o = open(server, "/file");
+          ASSERT_TRUE(o.request->send());
+          std::string body;
+          if (first > 0) {
+            std::vector<char> buffer(first);
+            uint32_t n = 0;
+            ASSERT_TRUE(ReadOnce(*o.request, mode, 0, buffer, body, &n));
+            ASSERT_GT(n, 0u);
+          }
+          bool sizes_ok = true;
+          ASSERT_TRUE(o.request->read_body(piece, [&](const char* data, uint32_t n) {
+            sizes_ok = sizes_ok && n >= 1 && n <= piece;
+            body.append(data, n);
+          })) << inet_last_error();
+          EXPECT_TRUE(sizes_ok);
+          EXPECT_EQ(size, body.size());
+          EXPECT_TRUE(body == payload);
+          // At the end of the body another read finds the end again.
+          uint32_t n = 1;
+          char byte;
+          EXPECT_TRUE(o.request->read(&byte, 1, &n));
+          EXPECT_EQ(0u, n);
+        }
+      }
+    }
+  }
+  Open o = open(server, "/file");
+  ASSERT_TRUE(o.request->send());
+  EXPECT_FALSE(o.request->read_body(0, [](const char*, uint32_t) {}));
+  EXPECT_EQ(kInetInvalidParameter, inet_last_error());
+}
+
+// The sink throws on a piece (the first, one inside a delivery, or the
+// last of a 128 KiB delivery): read_body passes the exception on, and the
+// bytes after that piece are the next ones read: none lost, none twice.
+TEST_F(TransportTest, AnExceptionFromTheSinkLosesNoByte) {
+  struct Stop {};
+  HttpTestServer server;
+  const uint64_t size = 600 * 1024;
+  const std::string payload = pattern_payload(size);
+  server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size)));
+  for (uint32_t piece : {1000u, 16384u}) {
+    for (int throw_at : {1, 3, 8}) {
+      SCOPED_TRACE(testing::Message() << "pieces of " << piece << ", throw on piece " << throw_at);
+      Open o = open(server, "/file");
+      ASSERT_TRUE(o.request->send());
+      std::string body;
+      int pieces = 0;
+      EXPECT_THROW(o.request->read_body(piece,
+                                        [&](const char* data, uint32_t n) {
+                                          body.append(data, n);
+                                          if (++pieces == throw_at) throw Stop{};
+                                        }),
+                   Stop);
+      EXPECT_EQ(throw_at, pieces);
+      // Then a copy, then the rest through the sink again.
+      char buffer[777];
+      uint32_t n = 0;
+      ASSERT_TRUE(o.request->read(buffer, sizeof buffer, &n));
+      body.append(buffer, n);
+      ASSERT_TRUE(o.request->read_body(piece, [&](const char* data, uint32_t k) { body.append(data, k); }));
+      EXPECT_EQ(size, body.size());
+      EXPECT_TRUE(body == payload);
+    }
+  }
+}
+
 class ScriptedPrompt : public ProxyCredentialPrompt {
  public:
   enum class Mode { kGive, kDecline, kWaitForCancel };
