@@ -6,6 +6,7 @@
 #include "core/command_packet.h"
 #include "core/usb_exchange.h"
 #include "platform/last_error.h"
+#include "platform/load_object.h"
 
 namespace crvn {
 
@@ -51,11 +52,13 @@ void reset_connection_state() {
   Connected = 0;
 }
 
-platform::NamedMutex& board_mutex() {
-  // Never destroyed: threads may still take it while the process exits.
-  static platform::NamedMutex* m = new platform::NamedMutex("CRVN2Mutex");
-  return *m;
-}
+namespace {
+
+platform::LoadObject<platform::NamedMutex> g_board_mutex{[] { return new platform::NamedMutex("CRVN2Mutex"); }};
+
+}  // namespace
+
+platform::NamedMutex& board_mutex() { return g_board_mutex.get(); }
 
 void create_board_mutex() { (void)board_mutex(); }
 

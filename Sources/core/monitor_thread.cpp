@@ -12,6 +12,7 @@
 #include "core/board_link.h"
 #include "core/shutdown_budget.h"
 #include "platform/clock.h"
+#include "platform/load_object.h"
 
 namespace crvn {
 
@@ -33,12 +34,11 @@ struct MonitorThreadState {
 };
 
 // The running thread's state; touched only by start-up and unload (one
-// thread). A never-destroyed holder, so a process that ends without an
-// unload does not destroy a joinable std::thread.
-std::shared_ptr<MonitorThreadState>& current() {
-  static auto* holder = new std::shared_ptr<MonitorThreadState>();
-  return *holder;
-}
+// thread). A load object, so a process that ends without an unload does not
+// destroy a joinable std::thread.
+platform::LoadObject<std::shared_ptr<MonitorThreadState>> g_current;
+
+std::shared_ptr<MonitorThreadState>& current() { return g_current.get(); }
 
 // Sleeps ms in slices; returns early when the stop flag is set.
 void sleep_watching(const MonitorThreadState& s, int64_t ms) {

@@ -16,6 +16,7 @@
 #include "core/timer.h"
 #include "core/trace.h"
 #include "platform/host_folder.h"
+#include "platform/load_object.h"
 #include "platform/ui_port.h"
 
 namespace crvn {
@@ -107,6 +108,10 @@ int32_t run_shutdown_as(bool process_exit) {
     if (hooks.stop_windows && !hooks.stop_windows()) all_ended = false;
   }
   trace::close_file();  // safe against late writers: they find no file
+  // With every thread ended nothing uses the objects the load made (the
+  // board mutex, the handle table, the UI thread's queue): they are freed,
+  // or each load and unload of a host would leave them behind.
+  if (all_ended) platform::free_load_objects();
   g_left_threads.store(!all_ended, std::memory_order_relaxed);
   g_initialised.store(0, std::memory_order_release);
   return 1;

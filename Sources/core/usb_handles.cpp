@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/last_error.h"
+#include "platform/load_object.h"
 
 namespace crvn::usb {
 
@@ -18,10 +19,9 @@ struct HandleTable {
   uintptr_t next = 0x100;
 };
 
-HandleTable& table() {
-  static HandleTable* t = new HandleTable;  // never destroyed: exports may run during exit
-  return *t;
-}
+platform::LoadObject<HandleTable> g_table;  // exports may run during exit
+
+HandleTable& table() { return g_table.get(); }
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 
 #include "core/usb_driver.h"
 #include "platform/last_error.h"
+#include "platform/load_object.h"
 
 namespace crvn::usb {
 
@@ -96,10 +97,8 @@ struct SharedDevice {
 };
 
 std::mutex g_devices_mu;
-std::map<std::string, std::weak_ptr<SharedDevice>>& open_devices() {
-  static auto* m = new std::map<std::string, std::weak_ptr<SharedDevice>>;
-  return *m;
-}
+platform::LoadObject<std::map<std::string, std::weak_ptr<SharedDevice>>> g_open_devices;
+std::map<std::string, std::weak_ptr<SharedDevice>>& open_devices() { return g_open_devices.get(); }
 
 std::shared_ptr<SharedDevice> open_device(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_devices_mu);

@@ -13,6 +13,7 @@
 #include "forms/thc/thc_status_dlg.h"
 #include "forms/user_bits/user_bits_form.h"
 #include "forms/view_host.h"
+#include "platform/load_object.h"
 
 // The window-pointer variables the host reads.
 extern "C" {
@@ -37,10 +38,9 @@ struct Windows {
   std::unique_ptr<TFormUserMBbits> bits;
 };
 
-Windows& windows() {
-  static Windows* w = new Windows();  // outlives exit-time destructors
-  return *w;
-}
+platform::LoadObject<Windows> g_windows;  // outlives exit-time destructors
+
+Windows& windows() { return g_windows.get(); }
 
 template <class T>
 T* ensure(std::unique_ptr<T>& slot, void*& exported, bool* created) {

@@ -3,6 +3,7 @@
 #include "forms/ui_thread.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -14,6 +15,8 @@
 namespace crvn::forms {
 
 namespace {
+
+std::atomic<bool (*)()> g_host_loop_probe{nullptr};
 
 // Runs one piece of UI work; nothing it throws leaves the loop.
 void run_guarded(const std::function<void()>& fn) {
@@ -68,9 +71,9 @@ UiLoop* UiThread::loop() const {
 
 void UiThread::ensure_started_locked(std::unique_lock<std::mutex>& lock) {
   if (have_ui_ || manual_ || stopped_) return;
-  if (probe_ != nullptr && !probed_) {
+  bool (*probe)() = g_host_loop_probe.load(std::memory_order_acquire);
+  if (probe != nullptr && !probed_) {
     // The host may run a loop of its own that should serve the windows.
-    bool (*probe)() = probe_;
     lock.unlock();
     const bool defer = probe();
     lock.lock();
@@ -282,11 +285,7 @@ void UiThread::attach_host_loop(UiLoop* loop, std::thread::id ui_id) {
   if (loop != nullptr) loop->wake();
 }
 
-void UiThread::set_host_loop_probe(bool (*probe)()) {
-  std::lock_guard<std::mutex> lock(mu_);
-  probe_ = probe;
-  probed_ = false;
-}
+void UiThread::set_host_loop_probe(bool (*probe)()) { g_host_loop_probe.store(probe, std::memory_order_release); }
 
 bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
   std::unique_lock<std::mutex> lock(mu_);

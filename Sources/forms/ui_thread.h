@@ -92,8 +92,9 @@ class UiThread {
   // Asked before the library would start a thread of its own: may attach
   // the host's loop instead (the forms layer sets it: the host runs a Qt
   // application), or return true to start nothing yet (inside the load
-  // entry, where that loop cannot be reached).
-  void set_host_loop_probe(bool (*probe)());
+  // entry, where that loop cannot be reached). One probe for every UiThread
+  // of the load: a UiThread made after the call asks it too.
+  static void set_host_loop_probe(bool (*probe)());
   UiLoop* loop() const;
 
   // Unload: runs final on the UI thread after everything queued, then ends
@@ -149,7 +150,6 @@ class UiThread {
   UiLoop* loop_ = nullptr;
   bool host_loop_ = false;
   bool loop_owned_ = false;  // the attached loop runs on a thread of the library's
-  bool (*probe_)() = nullptr;
   bool probed_ = false;
   bool quiet_ = false;   // process exit: nothing runs any more
   bool parked_ = false;  // the own thread reached its park

@@ -160,7 +160,7 @@ bool probe_host_loop() {
 }
 
 struct ProbeInstaller {
-  ProbeInstaller() { ui_thread().set_host_loop_probe(&probe_host_loop); }
+  ProbeInstaller() { UiThread::set_host_loop_probe(&probe_host_loop); }
 } g_probe_installer;
 
 }  // namespace

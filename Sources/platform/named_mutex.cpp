@@ -177,25 +177,21 @@ struct NamedMutex::Impl {
 
 namespace {
 
-// The process's states by name. Never destroyed, so NamedMutex objects with
-// static lifetime can still be torn down at exit.
-struct Registry {
-  std::mutex mu;
-  std::map<std::string, std::weak_ptr<NamedMutex::Impl>> by_name;
-};
-
-Registry& registry() {
-  static Registry* r = new Registry;
-  return *r;
-}
+// The process's states by name, made with the first NamedMutex and freed
+// with the last, so that a library unloaded with none left gives it back.
+// The lock and the pointer have no destructor: NamedMutex objects with static
+// lifetime can still be torn down at exit.
+using Registry = std::map<std::string, std::weak_ptr<NamedMutex::Impl>>;
+std::mutex g_registry_mu;
+Registry* g_registry = nullptr;
 
 }  // namespace
 
 NamedMutex::NamedMutex(const std::string& name) : name_(name) {
   std::call_once(g_atfork_once, [] { pthread_atfork(nullptr, nullptr, note_fork_in_child); });
-  Registry& reg = registry();
-  std::lock_guard<std::mutex> lock(reg.mu);
-  auto& slot = reg.by_name[name];
+  std::lock_guard<std::mutex> lock(g_registry_mu);
+  if (g_registry == nullptr) g_registry = new Registry;
+  auto& slot = (*g_registry)[name];
   std::shared_ptr<Impl> impl = slot.lock();
   if (!impl) {
     impl = std::make_shared<Impl>(name);
@@ -205,11 +201,14 @@ NamedMutex::NamedMutex(const std::string& name) : name_(name) {
 }
 
 NamedMutex::~NamedMutex() {
-  Registry& reg = registry();
-  std::lock_guard<std::mutex> lock(reg.mu);
+  std::lock_guard<std::mutex> lock(g_registry_mu);
   impl_.reset();
-  auto it = reg.by_name.find(name_);
-  if (it != reg.by_name.end() && it->second.expired()) reg.by_name.erase(it);
+  auto it = g_registry->find(name_);
+  if (it != g_registry->end() && it->second.expired()) g_registry->erase(it);
+  if (g_registry->empty()) {
+    delete g_registry;
+    g_registry = nullptr;
+  }
 }
 
 bool NamedMutex::wait(uint32_t timeout_ms) {

@@ -5,8 +5,10 @@
 
      c_host exit [lib]     windows open, the host's C locale unchanged,
                            return from main without dlclose
-     c_host rounds N lib   N rounds of load, connect, window, dlclose:
-                           threads and descriptors stay flat
+     c_host rounds N lib   N rounds (at least 2) of load, connect,
+                           windows, dlclose: threads and descriptors stay
+                           flat; without views the heap in use and the
+                           file mappings too, from the second round on
      c_host timers lib     two script timers, connect, dlclose: within the
                            unload's budget, no library thread left
      c_host modal lib      the plasma dialog open on another thread (on an
@@ -25,6 +27,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <locale.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -35,6 +38,15 @@
 
 #ifdef CRVN2_HOST_LINKED
 #include "crvn2/crvn2.h"
+#endif
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/common_interface_defs.h>
+/* The sanitizer runtime's allocator interface (GCC ships no header for
+   it). */
+size_t __sanitizer_get_current_allocated_bytes(void);
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, size_t),
+                                              void (*free_hook)(const volatile void*));
 #endif
 
 #define CHECK(cond)                                                              \
@@ -124,6 +136,54 @@ static void list_descriptors(void) {
   if (d != NULL) closedir(d);
 }
 
+/* The mappings of files (shared objects, mapped lock files); with print,
+   lists them. The allocators' anonymous mappings do not count: the
+   sanitizer's come and go with its quarantine. */
+static int file_mappings(int print) {
+  FILE* f = fopen("/proc/self/maps", "r");
+  if (f == NULL) return -1;
+  int n = 0;
+  char line[1024];
+  while (fgets(line, sizeof(line), f) != NULL) {
+    const char* file = strchr(line, '/');
+    if (file == NULL) continue;
+    ++n;
+    if (print) fprintf(stderr, "mapping %s", file);
+  }
+  fclose(f);
+  return n;
+}
+
+#ifdef __SANITIZE_ADDRESS__
+/* The sanitizer's interceptor of __cxa_atexit adds an entry of its own to
+   the C library's exit list at every registration, and never takes it
+   off: the list, which the library's static objects and exit handler use
+   at every load, grows by a block of 32 entries (1040 bytes on 64 bits)
+   for every 16 registrations. Those blocks are the sanitizer's, not the
+   library's: blocks of their size are counted apart. */
+enum { kExitListBlock = 16 + 32 * 32 };
+static volatile long g_exit_list_bytes;
+static void count_exit_list_block(const volatile void* p, size_t size) {
+  (void)p;
+  if (size == kExitListBlock) __atomic_add_fetch(&g_exit_list_bytes, size, __ATOMIC_RELAXED);
+}
+static void uncount_exit_list_block(const volatile void* p) {
+  if (__sanitizer_get_allocated_size(p) == kExitListBlock)
+    __atomic_sub_fetch(&g_exit_list_bytes, kExitListBlock, __ATOMIC_RELAXED);
+}
+#endif
+
+/* Bytes of the heap in use: what malloc handed out and was not freed (the
+   runner gives every thread the one arena that mallinfo2 reports). */
+static long heap_in_use(void) {
+#ifdef __SANITIZE_ADDRESS__
+  return (long)__sanitizer_get_current_allocated_bytes() - __atomic_load_n(&g_exit_list_bytes, __ATOMIC_RELAXED);
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return (long)(m.uordblks + m.hblkhd);
+#endif
+}
+
 static int64_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -191,19 +251,36 @@ static void round_trip(const char* path) {
   CHECK(dlclose(lib) == 0);
 }
 
+/* A heap that holds flat may still differ by what the C library's loader
+   replaces every round (the library's thread-local block, its dlerror
+   state): a few hundred bytes, far below a leak of a few objects a round. */
+static const long kHeapSlackBytes = 1024;
+
 static int case_rounds(int n, const char* path) {
+#ifdef __SANITIZE_ADDRESS__
+  __sanitizer_install_malloc_and_free_hooks(count_exit_list_block, uncount_exit_list_block);
+#endif
+  CHECK(n >= 2);
   const int threads0 = threads(), fds0 = descriptors();
   round_trip(path); /* the first round may map Qt for good */
   int workers = qt_workers();
   const int threads1 = threads() - workers, fds1 = descriptors() - workers;
   const long rss1 = status_kb("VmRSS");
-  for (int i = 1; i < n; ++i) round_trip(path);
+  /* The second round makes what the C library keeps once a library has been
+     unloaded; from then on the heap and the mappings hold. */
+  round_trip(path);
+  const long heap2 = heap_in_use();
+  const int maps2 = file_mappings(0);
+  for (int i = 2; i < n; ++i) round_trip(path);
   workers = qt_workers();
   const int threads_n = threads() - workers, fds_n = descriptors() - workers;
+  const long heap_n = heap_in_use();
+  const int maps_n = file_mappings(0);
   printf("threads %d / %d / %d, descriptors %d / %d / %d (before, after 1, after %d rounds)\n", threads0,
          threads1, threads_n, fds0, fds1, fds_n, n);
-  printf("memory: VmRSS %ld kB after 1 round, %ld kB after %d (VmHWM %ld kB)\n", rss1, status_kb("VmRSS"), n,
-         status_kb("VmHWM"));
+  printf("memory: VmRSS %ld kB after 1 round, %ld kB after %d (VmHWM %ld kB); heap in use %ld / %ld bytes, "
+         "file mappings %d / %d (after 2, after %d rounds)\n",
+         rss1, status_kb("VmRSS"), n, status_kb("VmHWM"), heap2, heap_n, maps2, maps_n, n);
   if (threads_n != threads1) list_threads();
   if (fds_n != fds1) list_descriptors();
   CHECK(threads_n == threads1);
@@ -212,6 +289,9 @@ static int case_rounds(int n, const char* path) {
     /* Without views nothing of Qt is loaded: everything is given back. */
     CHECK(threads1 == threads0);
     CHECK(fds1 == fds0);
+    if (maps_n != maps2) file_mappings(1);
+    CHECK(maps_n == maps2);
+    CHECK(heap_n - heap2 <= kHeapSlackBytes);
   }
   return 0;
 }

@@ -58,8 +58,10 @@ status=0
 if [ "$case_name" = rounds ]; then
   # A normal round says nothing: a Qt warning (an application made on
   # another thread than Qt's main one, timers on a thread Qt does not know)
-  # fails the case.
-  "$run" "$@" 2>"$work/stderr" || status=$?
+  # fails the case. The C library's allocator keeps one arena for every
+  # thread and no per-thread cache of freed blocks, so the heap in use the
+  # case compares is all that is allocated, not what a cache holds.
+  GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.tcache_count=0 "$run" "$@" 2>"$work/stderr" || status=$?
   if [ -s "$work/stderr" ]; then
     cat "$work/stderr" >&2
     echo "host rounds ($display): warnings on stderr" >&2

@@ -1,13 +1,16 @@
 // The small platform layers: thread-local last error, the system clock, the
-// host folder and the UI ports.
+// host folder, the UI ports and the objects a load keeps until its unload.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/host_folder.h"
 #include "platform/last_error.h"
+#include "platform/load_object.h"
 #include "platform/ui_port.h"
 
 namespace crvn::platform {
@@ -23,6 +26,47 @@ TEST(LastErrorTest, EachThreadKeepsItsOwn) {
   EXPECT_EQ(seen_in_other, kErrorSuccess);
   EXPECT_EQ(last_error(), kErrorInvalidHandle);
   set_last_error(kErrorSuccess);
+}
+
+// What the load objects below went through, in order.
+std::vector<std::string> g_lifecycle;
+
+struct Tracked {
+  explicit Tracked(std::string n) : name(std::move(n)) { g_lifecycle.push_back("make " + name); }
+  ~Tracked();
+  std::string name;
+};
+LoadObject<Tracked> g_first{[] { return new Tracked("first"); }};
+LoadObject<Tracked> g_second{[] { return new Tracked("second"); }};
+// Uses first while it is freed (as a named mutex uses its registry).
+LoadObject<Tracked> g_user_of_first{[] { return new Tracked("user"); }};
+
+Tracked::~Tracked() {
+  g_lifecycle.push_back("free " + name);
+  if (name == "user") (void)g_first.get();
+}
+
+TEST(LoadObjectTest, MadeOnceOnFirstUseAndFreedNewestFirstByTheUnload) {
+  g_lifecycle.clear();
+  Tracked* seen[2] = {};
+  std::thread a([&] { seen[0] = &g_first.get(); });
+  std::thread b([&] { seen[1] = &g_first.get(); });
+  a.join();
+  b.join();
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(&g_first.get(), seen[0]);
+  (void)g_second.get();
+  free_load_objects();
+  EXPECT_EQ(g_lifecycle, (std::vector<std::string>{"make first", "make second", "free second", "free first"}));
+
+  // Made again after the unload; one that a destructor makes again while
+  // the unload frees is freed too.
+  g_lifecycle.clear();
+  (void)g_user_of_first.get();
+  EXPECT_EQ(g_first.get().name, "first");
+  free_load_objects();
+  EXPECT_EQ(g_lifecycle, (std::vector<std::string>{"make user", "make first", "free first", "free user",
+                                                   "make first", "free first"}));
 }
 
 TEST(SystemClockTest, IsMonotonicAndSleepsAtLeastTheTimeAsked) {

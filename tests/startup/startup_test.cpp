@@ -295,6 +295,9 @@ TEST_F(StartupTest, ThreadThatNeverEndsDelaysTheUnloadByTheBudgetOnly) {
   // The poller that was left ends by itself on its own, still living state.
   EXPECT_TRUE(wait_for_pollers(0));
   g_stuck_timer_flag.store(0);
+  // The UI thread the unload left ends here, so that it does not run on
+  // into the other tests and the process's exit.
+  EXPECT_TRUE(crvn::lifecycle_hooks().stop_windows());
 }
 
 // A monitor pass that blocks until released: a poller that outlives the budget.

@@ -6,6 +6,7 @@
 #include "core/simulation_state.h"
 #include "forms/board_api.h"
 #include "platform/clock.h"
+#include "platform/load_object.h"
 
 namespace crvn::forms::basic {
 
@@ -22,12 +23,15 @@ int32_t free_space(const uint8_t* buffer) { return int32_t(buffer[0]) << 8 | buf
 
 }  // namespace
 
-platform::NamedMutex& FifoMutex() {
-  // Never closed: other processes share it and the window may need it until
-  // the library unloads.
-  static platform::NamedMutex* fifo = new platform::NamedMutex("FIFOMutex");
-  return *fifo;
-}
+namespace {
+
+// Kept until the unload: other processes share it and the window may need
+// it until then.
+platform::LoadObject<platform::NamedMutex> g_fifo_mutex{[] { return new platform::NamedMutex("FIFOMutex"); }};
+
+}  // namespace
+
+platform::NamedMutex& FifoMutex() { return g_fifo_mutex.get(); }
 
 ConsoleLink::~ConsoleLink() { StopConsoleReader(); }
 

@@ -9,6 +9,7 @@
 #include "core/monitor_thread.h"
 #include "core/trace.h"
 #include "forms/monitors/monitor_pass.h"
+#include "platform/load_object.h"
 
 namespace crvn::forms {
 
@@ -19,10 +20,9 @@ struct Registry {
   std::shared_ptr<MonitorMirror> mirrors[2];
 };
 
-Registry& registry() {
-  static auto* r = new Registry();  // never destroyed: late threads may still look
-  return *r;
-}
+platform::LoadObject<Registry> g_registry;  // late threads may still look at exit
+
+Registry& registry() { return g_registry.get(); }
 
 bool ValidKind(int32_t kind) { return kind == 1 || kind == 2; }
 

@@ -58,7 +58,9 @@ TTHCStatusDlg::TTHCStatusDlg() : Form("TTHCStatusDlg", "THCStatusDlg") {
   AdvProgressBarTHCValue->SetFont(Font{"Verdana", 10});  // 13 pixels high
   for (int i = 0; i < 4; ++i) AdvProgressBarTHCValue->SetLevelColors(i, kLevels[i].color, kLevels[i].color_to);
   AdvProgressBarTHCValue->SetLevelPercent(3, 100);
-  Timer1 = add<Timer>("Timer1", 100, true);
+  // Started once the form is whole: the form is made by the library's load
+  // on the loading thread, and the timer ticks on the UI thread.
+  Timer1 = add<Timer>("Timer1", 100, false);
 
   THCTarget->OnChange = [this](Control&) { THCTargetChange(); };
   AdvEditTHCTarget->OnValueValidate = [this](Control&, std::string& value, bool& valid) {
@@ -67,6 +69,7 @@ TTHCStatusDlg::TTHCStatusDlg() : Form("TTHCStatusDlg", "THCStatusDlg") {
   Timer1->OnTimer = [this](Control&) { Timer1Timer(); };
 
   settings_ = ReadThcSettings(HostFileCaseBlind(kThcSettingsFile));
+  Timer1->SetEnabled(true);
 }
 
 void TTHCStatusDlg::Dispatch(uint32_t msg, intptr_t wparam, intptr_t lparam) {
