@@ -13,7 +13,6 @@ namespace dl::platform {
 namespace {
 
 constexpr long kConnectTimeoutMs = 60000;
-constexpr long kReceiveBufferBytes = 128 * 1024;
 // The longest single wait of the event loop; cancels wake it earlier.
 constexpr int kPollSliceMs = 1000;
 
@@ -138,7 +137,7 @@ bool CurlRequest::start_transfer() {
   curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, &CurlRequest::on_body);
   curl_easy_setopt(easy_, CURLOPT_WRITEDATA, this);
   curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
-  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+  curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, static_cast<long>(kReceiveBufferBytes));
   curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
   curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   if (head_) curl_easy_setopt(easy_, CURLOPT_NOBODY, 1L);

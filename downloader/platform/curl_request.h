@@ -24,8 +24,13 @@ namespace dl::platform {
 
 class CurlRequest final : public HttpTransportRequest {
  public:
-  // The most body bytes held unread before the transfer is paused.
-  static constexpr size_t kBodyBufferLimit = 256 * 1024;
+  // The most body bytes one delivery of curl carries: large deliveries
+  // make few receive calls and few turns of the event loop a file.
+  static constexpr size_t kReceiveBufferBytes = 512 * 1024;
+  // The most body bytes held unread before the transfer is paused. A
+  // paused transfer resumes once a whole delivery fits again, so the
+  // limit holds at least two.
+  static constexpr size_t kBodyBufferLimit = 2 * kReceiveBufferBytes;
   static constexpr int kMaxRedirects = 10;
 
   CurlRequest(std::shared_ptr<CurlSessionCore> core, std::shared_ptr<CurlConnectionState> connection,

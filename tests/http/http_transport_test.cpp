@@ -313,12 +313,12 @@ TEST_F(TransportTest, ASlowReaderPausesTheTransferAndLosesNothing) {
 
 TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
   HttpTestServer server;
-  const uint64_t size = 512 * 1024 + 3;
+  const uint64_t size = 1536 * 1024 + 3;
   server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size)));
   // Smaller than a delivery (the rest is held), odd, and larger than one;
   // copies, views of the held bytes, and the two in turn.
   for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView, ReadMode::kMixed}) {
-    for (uint32_t read_size : {1000u, 4093u, 200000u}) {
+    for (uint32_t read_size : {1000u, 4093u, 700000u}) {
       SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode) << ", reads of " << read_size);
       Open o = open(server, "/file");
       ASSERT_TRUE(o.request->send());
@@ -337,16 +337,16 @@ TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
 
 // read_body hands the body over in order, in pieces of 1 to the size asked,
 // whatever the framing, and also after a first read that left part of a
-// delivery held (a copy or a view of a kilobyte, or of more than one
-// delivery).
+// delivery held (a copy or a view of a kilobyte), or one of more than a
+// delivery.
 TEST_F(TransportTest, ReadBodyHandsTheWholeBodyInPiecesOfAtMostTheSize) {
   HttpTestServer server;
-  const uint64_t size = 512 * 1024 + 3;
+  const uint64_t size = 1536 * 1024 + 3;
   const std::string payload = pattern_payload(size);
   for (const char* framing : {"", " chunked", " nolength"}) {
     server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size) + framing));
     for (uint32_t piece : {1000u, 16384u, 200000u}) {
-      for (uint32_t first : {0u, 1000u, 300000u}) {
+      for (uint32_t first : {0u, 1000u, 700000u}) {
         for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView}) {
           if (first == 0 && mode == ReadMode::kView) continue;  // no first read: one case
           SCOPED_TRACE(testing::Message() << "framing '" << framing << "', pieces of " << piece << ", first read "
@@ -383,8 +383,8 @@ TEST_F(TransportTest, ReadBodyHandsTheWholeBodyInPiecesOfAtMostTheSize) {
   EXPECT_EQ(kInetInvalidParameter, inet_last_error());
 }
 
-// The sink throws on a piece (the first, one inside a delivery, or the
-// last of a 128 KiB delivery): read_body passes the exception on, and the
+// The sink throws on a piece (the first, or one further inside or past
+// the first delivery): read_body passes the exception on, and the
 // bytes after that piece are the next ones read: none lost, none twice.
 TEST_F(TransportTest, AnExceptionFromTheSinkLosesNoByte) {
   struct Stop {};
@@ -393,7 +393,7 @@ TEST_F(TransportTest, AnExceptionFromTheSinkLosesNoByte) {
   const std::string payload = pattern_payload(size);
   server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size)));
   for (uint32_t piece : {1000u, 16384u}) {
-    for (int throw_at : {1, 3, 8}) {
+    for (int throw_at : {1, 3, 32}) {
       SCOPED_TRACE(testing::Message() << "pieces of " << piece << ", throw on piece " << throw_at);
       Open o = open(server, "/file");
       ASSERT_TRUE(o.request->send());
