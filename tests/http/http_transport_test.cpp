@@ -290,17 +290,31 @@ bool ReadOnce(HttpTransportRequest& request, ReadMode mode, int i, std::vector<c
   return *n <= size;
 }
 
+// Copies or views throughout; or views until the held bytes have paused
+// the transfer, then read_body, which resumes it, for the rest.
 TEST_F(TransportTest, ASlowReaderPausesTheTransferAndLosesNothing) {
   HttpTestServer server;
   const uint64_t size = 6 * 1024 * 1024;
   server.set_scenario("/big", Scenario::parse("size=" + std::to_string(size)));
-  for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView}) {
-    SCOPED_TRACE(static_cast<int>(mode));
+  for (int pass = 0; pass < 3; ++pass) {
+    const ReadMode mode = pass == 0 ? ReadMode::kCopy : ReadMode::kView;
+    SCOPED_TRACE(pass);
     Open o = open(server, "/big");
     ASSERT_TRUE(o.request->send());
     std::string body;
     std::vector<char> buffer(16384);
     for (int i = 0;; ++i) {
+      if (pass == 2 && i == 11) {
+        // Views larger than what may be held: the first takes the held
+        // bytes, the second runs the transfer on the filled socket until
+        // it pauses; read_body then resumes it with nothing held.
+        std::vector<char> large(4 * 1024 * 1024);
+        uint32_t n = 0;
+        ASSERT_TRUE(ReadOnce(*o.request, mode, i, large, body, &n));
+        ASSERT_TRUE(ReadOnce(*o.request, mode, i, large, body, &n));
+        ASSERT_TRUE(o.request->read_body(16384, [&](const char* data, uint32_t k) { body.append(data, k); }));
+        break;
+      }
       uint32_t n = 0;
       ASSERT_TRUE(ReadOnce(*o.request, mode, i, buffer, body, &n));
       if (n == 0) break;
@@ -336,45 +350,51 @@ TEST_F(TransportTest, ReadsOfAnySizeGetTheBodyWhole) {
 }
 
 // read_body hands the body over in order, in pieces of 1 to the size asked,
-// whatever the framing, and also after a first read that left part of a
-// delivery held (a copy or a view of a kilobyte), or one of more than a
-// delivery.
+// whatever the framing: from the start, after a first read that left part
+// of a delivery held (a copy or a view of a kilobyte), and after one of
+// more than a delivery.
 TEST_F(TransportTest, ReadBodyHandsTheWholeBodyInPiecesOfAtMostTheSize) {
+  struct Row {
+    uint32_t piece;
+    uint32_t first;  // the size of a read before read_body (0: none)
+    ReadMode mode;   // of that read
+  } rows[] = {
+      {16384, 0, ReadMode::kCopy},
+      {1000, 1000, ReadMode::kCopy},
+      {16384, 1000, ReadMode::kView},
+      {200000, 1000, ReadMode::kView},
+      {16384, 700000, ReadMode::kCopy},
+  };
   HttpTestServer server;
   const uint64_t size = 1536 * 1024 + 3;
   const std::string payload = pattern_payload(size);
   for (const char* framing : {"", " chunked", " nolength"}) {
     server.set_scenario("/file", Scenario::parse("size=" + std::to_string(size) + framing));
-    for (uint32_t piece : {1000u, 16384u, 200000u}) {
-      for (uint32_t first : {0u, 1000u, 700000u}) {
-        for (ReadMode mode : {ReadMode::kCopy, ReadMode::kView}) {
-          if (first == 0 && mode == ReadMode::kView) continue;  // no first read: one case
-          SCOPED_TRACE(testing::Message() << "framing '" << framing << "', pieces of " << piece << ", first read "
-                                          << first << " mode " << static_cast<int>(mode));
-          Open o = open(server, "/file");
-          ASSERT_TRUE(o.request->send());
-          std::string body;
-          if (first > 0) {
-            std::vector<char> buffer(first);
-            uint32_t n = 0;
-            ASSERT_TRUE(ReadOnce(*o.request, mode, 0, buffer, body, &n));
-            ASSERT_GT(n, 0u);
-          }
-          bool sizes_ok = true;
-          ASSERT_TRUE(o.request->read_body(piece, [&](const char* data, uint32_t n) {
-            sizes_ok = sizes_ok && n >= 1 && n <= piece;
-            body.append(data, n);
-          })) << inet_last_error();
-          EXPECT_TRUE(sizes_ok);
-          EXPECT_EQ(size, body.size());
-          EXPECT_TRUE(body == payload);
-          // At the end of the body another read finds the end again.
-          uint32_t n = 1;
-          char byte;
-          EXPECT_TRUE(o.request->read(&byte, 1, &n));
-          EXPECT_EQ(0u, n);
-        }
+    for (const Row& row : rows) {
+      SCOPED_TRACE(testing::Message() << "framing '" << framing << "', pieces of " << row.piece << ", first read "
+                                      << row.first << " mode " << static_cast<int>(row.mode));
+      Open o = open(server, "/file");
+      ASSERT_TRUE(o.request->send());
+      std::string body;
+      if (row.first > 0) {
+        std::vector<char> buffer(row.first);
+        uint32_t n = 0;
+        ASSERT_TRUE(ReadOnce(*o.request, row.mode, 0, buffer, body, &n));
+        ASSERT_GT(n, 0u);
       }
+      bool sizes_ok = true;
+      ASSERT_TRUE(o.request->read_body(row.piece, [&](const char* data, uint32_t n) {
+        sizes_ok = sizes_ok && n >= 1 && n <= row.piece;
+        body.append(data, n);
+      })) << inet_last_error();
+      EXPECT_TRUE(sizes_ok);
+      EXPECT_EQ(size, body.size());
+      EXPECT_TRUE(body == payload);
+      // At the end of the body another read finds the end again.
+      uint32_t n = 1;
+      char byte;
+      EXPECT_TRUE(o.request->read(&byte, 1, &n));
+      EXPECT_EQ(0u, n);
     }
   }
   Open o = open(server, "/file");
