@@ -9,6 +9,8 @@
                            windows, dlclose: threads and descriptors stay
                            flat; without views the heap in use and the
                            file mappings too, from the second round on
+     c_host heap W N lib   W rounds to warm up, then N more: the heap in
+                           use grows by less than a small bound a round
      c_host timers lib     two script timers, connect, dlclose: within the
                            unload's budget, no library thread left
      c_host modal lib      the plasma dialog open on another thread (on an
@@ -256,10 +258,15 @@ static void round_trip(const char* path) {
    state): a few hundred bytes, far below a leak of a few objects a round. */
 static const long kHeapSlackBytes = 1024;
 
-static int case_rounds(int n, const char* path) {
+/* From now on heap_in_use() leaves out what is not the library's. */
+static void start_heap_count(void) {
 #ifdef __SANITIZE_ADDRESS__
   __sanitizer_install_malloc_and_free_hooks(count_exit_list_block, uncount_exit_list_block);
 #endif
+}
+
+static int case_rounds(int n, const char* path) {
+  start_heap_count();
   CHECK(n >= 2);
   const int threads0 = threads(), fds0 = descriptors();
   round_trip(path); /* the first round may map Qt for good */
@@ -293,6 +300,39 @@ static int case_rounds(int n, const char* path) {
     CHECK(maps_n == maps2);
     CHECK(heap_n - heap2 <= kHeapSlackBytes);
   }
+  return 0;
+}
+
+/* What a round with the windows may leave on the heap. A round allocates
+   some megabytes; Qt's caches keep a little of them, now and then a step
+   (a table that grows), less and less as they fill. The median of the
+   rounds' growths is blind to those steps and sees a steady leak. */
+static const long kHeapPerRoundBound = 16 * 1024;
+enum { kMaxHeapRounds = 64 };
+
+static int compare_longs(const void* a, const void* b) {
+  const long x = *(const long*)a, y = *(const long*)b;
+  return (x > y) - (x < y);
+}
+
+static int case_heap(int warm_up, int n, const char* path) {
+  CHECK(n > 0 && n <= kMaxHeapRounds);
+  start_heap_count();
+  for (int i = 0; i < warm_up; ++i) round_trip(path);
+  long growth[kMaxHeapRounds];
+  const long start = heap_in_use();
+  long last = start;
+  for (int i = 0; i < n; ++i) {
+    round_trip(path);
+    const long now = heap_in_use();
+    growth[i] = now - last;
+    last = now;
+  }
+  qsort(growth, (size_t)n, sizeof(growth[0]), compare_longs);
+  const long median = growth[(n - 1) / 2];
+  printf("heap in use: %ld bytes after %d rounds, %+ld over %d more (median %+ld a round)\n", start, warm_up,
+         last - start, n, median);
+  CHECK(median < kHeapPerRoundBound);
   return 0;
 }
 
@@ -450,7 +490,7 @@ static int case_reload(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|timers|modal|msgbox|reload [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n", argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
@@ -458,6 +498,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "exit") == 0) return case_exit(lib);
 #ifndef CRVN2_HOST_LINKED
   if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
+  if (strcmp(argv[1], "heap") == 0 && argc == 5) return case_heap(atoi(argv[2]), atoi(argv[3]), lib);
   if (strcmp(argv[1], "timers") == 0) return case_timers(lib);
   if (strcmp(argv[1], "modal") == 0) return case_modal(lib);
   if (strcmp(argv[1], "msgbox") == 0) return case_msgbox(lib);

@@ -55,7 +55,7 @@ case "$display" in
 esac
 
 status=0
-if [ "$case_name" = rounds ]; then
+if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
   # A normal round says nothing: a Qt warning (an application made on
   # another thread than Qt's main one, timers on a thread Qt does not know)
   # fails the case. The C library's allocator keeps one arena for every
@@ -64,7 +64,7 @@ if [ "$case_name" = rounds ]; then
   GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.tcache_count=0 "$run" "$@" 2>"$work/stderr" || status=$?
   if [ -s "$work/stderr" ]; then
     cat "$work/stderr" >&2
-    echo "host rounds ($display): warnings on stderr" >&2
+    echo "host $case_name ($display): warnings on stderr" >&2
     [ "$status" -ne 0 ] || status=1
   fi
 else

@@ -74,6 +74,14 @@ void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
   auto* app = new QApplication(g_argc, g_argv);
   std::setlocale(LC_ALL, saved.c_str());
   app->setQuitOnLastWindowClosed(false);
+  // No pixmap cache in the library's own application. The style caches
+  // what it draws under names that hold the widget's palette key, and
+  // every window a load makes has palettes of its own, so no name comes
+  // back; Qt keeps the name of every entry it ever dropped (clear()
+  // included) for the process's life: about 60 kB per load and unload
+  // with the windows open. An insertion the cache refuses keeps nothing,
+  // and the style draws each picture as on a first paint.
+  QPixmapCache::setCacheLimit(0);
   made->set_value(app);
   app->exec();  // nothing ends it: the windows' loops come and go with the library's loads
   park();
