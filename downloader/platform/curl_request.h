@@ -1,6 +1,7 @@
-// One request of the libcurl transport, pull-style over the multi
-// interface: the body callback fills a bounded buffer and pauses the
-// transfer when it is full; read() drains the buffer and resumes it. All
+// One request of the libcurl transport over the multi interface. Reads
+// pull: the body callback fills a bounded buffer and pauses the transfer
+// when it is full; read() drains the buffer and resumes it. read_body
+// pushes: the body callback hands each delivery to the caller's sink. All
 // curl calls of a request run on the thread that uses the request; another
 // thread reaches it only through the session core's cancel, which wakes the
 // request's event loop.

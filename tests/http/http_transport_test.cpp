@@ -190,17 +190,25 @@ TEST_F(TransportTest, ABodyThatEndsEarlyIsAFailureNeverAnEnd) {
       {"size=50000 nolength abrupt", true},          // TLS close without notify
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.knobs);
     std::unique_ptr<HttpTestServer> server =
         c.https ? std::make_unique<HttpTestServer>(shared_pki(), TestCert::kGood)
                 : std::make_unique<HttpTestServer>();
     server->set_scenario("/f", c.knobs);
-    Open o = open(*server, "/f");
-    ASSERT_TRUE(o.request->send());
-    std::string body;
-    uint32_t error = 0;
-    EXPECT_FALSE(read_all(*o.request, &body, &error));
-    EXPECT_TRUE(is_inet_transport_error(error)) << error;
+    for (bool pushed : {false, true}) {  // reads, or read_body
+      SCOPED_TRACE(testing::Message() << c.knobs << (pushed ? ", read_body" : ", reads"));
+      Open o = open(*server, "/f");
+      ASSERT_TRUE(o.request->send());
+      std::string body;
+      uint32_t error = 0;
+      if (pushed) {
+        EXPECT_FALSE(o.request->read_body(16384, [&](const char* data, uint32_t n) { body.append(data, n); }));
+        error = inet_last_error();
+      } else {
+        EXPECT_FALSE(read_all(*o.request, &body, &error));
+      }
+      EXPECT_TRUE(is_inet_transport_error(error)) << error;
+      EXPECT_EQ(pattern_payload(body.size()), body);
+    }
   }
 }
 
