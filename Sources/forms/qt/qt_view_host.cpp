@@ -54,6 +54,37 @@ const Choice kChoiceAbort{QMessageBox::Abort, platform::kIdAbort, "&Abandonner"}
 const Choice kChoiceRetry{QMessageBox::Retry, platform::kIdRetry, "&Réessayer"};
 const Choice kChoiceIgnore{QMessageBox::Ignore, platform::kIdIgnore, "&Ignorer"};
 
+// The buttons of each kind of box, in the order they show.
+const Choice kOkCancel[] = {kChoiceOk, kChoiceCancel};
+const Choice kAbortRetryIgnore[] = {kChoiceAbort, kChoiceRetry, kChoiceIgnore};
+const Choice kYesNoCancel[] = {kChoiceYes, kChoiceNo, kChoiceCancel};
+const Choice kYesNo[] = {kChoiceYes, kChoiceNo};
+const Choice kRetryCancel[] = {kChoiceRetry, kChoiceCancel};
+const Choice kOkOnly[] = {kChoiceOk};
+
+struct Choices {
+  const Choice* first;
+  const Choice* last;
+  const Choice* begin() const { return first; }
+  const Choice* end() const { return last; }
+};
+
+template <size_t N>
+Choices all_of(const Choice (&set)[N]) {
+  return {set, set + N};
+}
+
+Choices choices_of(unsigned kind) {
+  switch (kind) {
+    case platform::kMbOkCancel: return all_of(kOkCancel);
+    case platform::kMbAbortRetryIgnore: return all_of(kAbortRetryIgnore);
+    case platform::kMbYesNoCancel: return all_of(kYesNoCancel);
+    case platform::kMbYesNo: return all_of(kYesNo);
+    case platform::kMbRetryCancel: return all_of(kRetryCancel);
+    default: return all_of(kOkOnly);
+  }
+}
+
 }  // namespace
 
 FormView* QtViewHost::view_of(Form& form, bool create) {
@@ -127,15 +158,7 @@ int QtViewHost::message_box(const std::string& text_, const std::string& caption
     case platform::kMbIconInformation: box.setIcon(QMessageBox::Information); break;
     default: break;
   }
-  std::vector<Choice> choices;
-  switch (flags & 0xFu) {
-    case platform::kMbOkCancel: choices = {kChoiceOk, kChoiceCancel}; break;
-    case platform::kMbAbortRetryIgnore: choices = {kChoiceAbort, kChoiceRetry, kChoiceIgnore}; break;
-    case platform::kMbYesNoCancel: choices = {kChoiceYes, kChoiceNo, kChoiceCancel}; break;
-    case platform::kMbYesNo: choices = {kChoiceYes, kChoiceNo}; break;
-    case platform::kMbRetryCancel: choices = {kChoiceRetry, kChoiceCancel}; break;
-    default: choices = {kChoiceOk}; break;
-  }
+  const Choices choices = choices_of(flags & 0xFu);
   QMessageBox::StandardButtons buttons;
   for (const Choice& c : choices) buttons |= c.button;
   box.setStandardButtons(buttons);

@@ -46,8 +46,10 @@ Bytes string_descriptor(const std::string& text) {
 }
 
 Bytes status(bool ok, const Bytes& output = {}) {
-  Bytes answer{static_cast<uint8_t>(ok ? 1 : 0)};
-  if (ok) answer.insert(answer.end(), output.begin(), output.end());
+  if (!ok) return Bytes{0};
+  Bytes answer(1 + output.size());
+  answer[0] = 1;
+  std::copy(output.begin(), output.end(), answer.begin() + 1);
   return answer;
 }
 
