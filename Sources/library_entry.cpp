@@ -2,8 +2,8 @@
 // library's start-up and shut-down once per process (at dlopen and dlclose,
 // or at program start and exit when the host links the library). Tests link
 // the core directly and call those routines themselves.
-#include "core/startup.h"
-#include "forms/load_entry.h"
+#include "core/runtime/startup.h"
+#include "forms/runtime/load_entry.h"
 #include "platform/exit_handler.h"
 
 namespace {

@@ -22,15 +22,15 @@
 #include "bench_stats.h"
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
-#include "core/monitor_thread.h"
-#include "core/timer.h"
-#include "core/trace.h"
+#include "core/runtime/monitor_thread.h"
+#include "core/runtime/timer.h"
+#include "core/runtime/trace.h"
 #include "crvn2/crvn2.h"
 #include "emulated_boards.h"
-#include "forms/forms_ui.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/monitors/status_monitor2.h"
-#include "forms/ui_thread.h"
-#include "forms/view_module.h"
+#include "forms/runtime/ui_thread.h"
+#include "forms/runtime/view_module.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/command_packet.h"
-#include "core/masked_query.h"
-#include "core/reply_decode.h"
+#include "core/commands/command_packet.h"
+#include "core/commands/masked_query.h"
+#include "core/commands/reply_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;

@@ -10,11 +10,11 @@
 #include "forms/cutting/plasma_setting_form.h"
 #include "forms/dialogs.h"
 #include "forms/eeprom/user_eeprom_form.h"
-#include "forms/forms_ui.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/library_windows.h"
 #include "forms/param_card/param_card.h"
 #include "forms/support/lenient_number.h"
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 #include "forms/user_bits/user_bits_form.h"
 
 namespace crvn::forms {

@@ -12,7 +12,7 @@
 #include "forms/param_card/param_card.h"
 #include "forms/thc/thc_status_dlg.h"
 #include "forms/user_bits/user_bits_form.h"
-#include "forms/view_host.h"
+#include "forms/runtime/view_host.h"
 #include "platform/load_object.h"
 
 // The window-pointer variables the host reads.

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "core/axis_mask.h"
-#include "core/script_activity.h"
-#include "core/trace.h"
+#include "core/motion/axis_mask.h"
+#include "core/runtime/script_activity.h"
+#include "core/runtime/trace.h"
 #include "crvn2/events.h"
 #include "platform/clock.h"
 #include "script/cutting_events_state.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/script_activity.h"
+#include "core/runtime/script_activity.h"
 #include "script/lua_api.h"
 
 namespace crvn::script {

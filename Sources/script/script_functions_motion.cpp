@@ -1,9 +1,9 @@
 // Script-callable functions over the buffered motion, the immediate stops,
 // the probe, the torch-height control and the axis lock and offsets.
-#include "core/axis_mask.h"
-#include "core/axis_offsets.h"
-#include "core/board_link.h"
-#include "core/trace.h"
+#include "core/motion/axis_mask.h"
+#include "core/motion/axis_offsets.h"
+#include "core/commands/board_link.h"
+#include "core/runtime/trace.h"
 #include "crvn2/commands.h"
 #include "crvn2/motion.h"
 #include "platform/ui_port.h"

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/timer.h"
-#include "core/trace.h"
+#include "core/runtime/timer.h"
+#include "core/runtime/trace.h"
 #include "crvn2/events.h"
 #include "platform/ui_port.h"
 #include "script/cutting_events_state.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/hooks.h"
+#include "core/runtime/hooks.h"
 #include "script/script_call.h"
 #include "script/script_host.h"
 #include "script/script_number.h"

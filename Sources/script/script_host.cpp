@@ -11,8 +11,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/hooks.h"
-#include "core/script_activity.h"
+#include "core/runtime/hooks.h"
+#include "core/runtime/script_activity.h"
 #include "platform/host_folder.h"
 #include "platform/ui_port.h"
 #include "script/cutting_events_state.h"

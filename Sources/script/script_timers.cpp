@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
-#include "core/board_link.h"
-#include "core/script_activity.h"
+#include "core/commands/board_link.h"
+#include "core/runtime/script_activity.h"
 #include "platform/clock.h"
 #include "script/script_call.h"
 #include "script/script_host.h"

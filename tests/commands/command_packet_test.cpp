@@ -2,7 +2,7 @@
 // counting them, and the 255-byte limit of an 8-bit length.
 #include <gtest/gtest.h>
 
-#include "core/command_packet.h"
+#include "core/commands/command_packet.h"
 
 namespace crvn {
 namespace {

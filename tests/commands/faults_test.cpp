@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "command_fixture.h"
-#include "core/usb_driver.h"
+#include "core/usb/usb_driver.h"
 #include "platform/last_error.h"
 #include "platform/named_mutex.h"
 

@@ -5,8 +5,8 @@
 // own, as a command family would add it.
 #pragma once
 #include "board_emulator/board_model.h"
-#include "core/command_skeleton.h"
-#include "core/local_packet.h"
+#include "core/commands/command_skeleton.h"
+#include "core/commands/local_packet.h"
 
 namespace crvn::testing {
 

@@ -14,7 +14,7 @@
 #include "forms/controls/page_control.h"
 #include "forms/controls/ranges.h"
 #include "forms/controls/timer.h"
-#include "forms/forms_ui.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/frames/frame_io_display.h"
 #include "forms/frames/frame_status.h"
 #include "forms/library_windows.h"

@@ -5,13 +5,13 @@
 // script gets.
 #include <thread>
 
-#include "core/lifecycle_hooks.h"
-#include "core/startup.h"
+#include "core/runtime/lifecycle_hooks.h"
+#include "core/runtime/startup.h"
 #include "dialog_fixture.h"
 #include "forms/cutting/oxy_setting_form.h"
 #include "forms/cutting/plasma_setting_form.h"
 #include "forms/dialogs.h"
-#include "forms/forms_ui.h"
+#include "forms/runtime/forms_ui.h"
 #include "script/lua_api.h"
 #include "script/script_function_list.h"
 

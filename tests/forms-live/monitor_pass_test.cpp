@@ -6,8 +6,8 @@
 #include <map>
 #include <set>
 
-#include "core/monitor_thread.h"
-#include "core/trace.h"
+#include "core/runtime/monitor_thread.h"
+#include "core/runtime/trace.h"
 #include "forms/monitors/monitor_link.h"
 #include "forms/monitors/monitor_pass.h"
 #include "script/script_state.h"

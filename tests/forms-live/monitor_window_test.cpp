@@ -10,14 +10,14 @@
 #include <mutex>
 #include <thread>
 
-#include "core/board_link.h"
-#include "core/monitor_thread.h"
-#include "core/shutdown_budget.h"
-#include "core/trace.h"
+#include "core/commands/board_link.h"
+#include "core/runtime/monitor_thread.h"
+#include "core/runtime/shutdown_budget.h"
+#include "core/runtime/trace.h"
 #include "fake_board_api.h"
 #include "forms/monitors/monitor_link.h"
 #include "forms/monitors/status_monitor2.h"
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 #include "manual_ui.h"
 #include "script/script_state.h"
 #include "scripted_board.h"

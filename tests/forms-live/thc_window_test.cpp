@@ -9,7 +9,7 @@
 #include "fake_board_api.h"
 #include "forms/support/lenient_number.h"
 #include "forms/thc/thc_status_dlg.h"
-#include "forms/window_registry.h"
+#include "forms/runtime/window_registry.h"
 #include "manual_ui.h"
 #include "platform/host_folder.h"
 #include "temp_dir.h"

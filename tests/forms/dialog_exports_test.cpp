@@ -17,7 +17,7 @@
 #include "forms/cutting/oxy_setting_form.h"
 #include "forms/cutting/plasma_setting_form.h"
 #include "forms/eeprom/user_eeprom_form.h"
-#include "forms/forms_ui.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/library_windows.h"
 #include "forms/monitors/status_monitor.h"
 #include "forms/param_card/param_card.h"

@@ -10,8 +10,8 @@
 
 #include "forms/controls/form.h"
 #include "forms/controls/timer.h"
-#include "forms/ui_thread.h"
-#include "forms/window_registry.h"
+#include "forms/runtime/ui_thread.h"
+#include "forms/runtime/window_registry.h"
 #include "manual_ui.h"
 
 namespace crvn::forms {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 #include "manual_ui.h"
 
 namespace crvn::forms {

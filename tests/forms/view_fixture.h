@@ -11,8 +11,8 @@
 #include "forms/controls/form.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_form_view.h"
-#include "forms/view_host.h"
-#include "forms/view_module_api.h"
+#include "forms/runtime/view_host.h"
+#include "forms/runtime/view_module_api.h"
 
 namespace crvn::forms {
 

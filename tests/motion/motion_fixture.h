@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "core/axis_offsets.h"
-#include "core/lookahead.h"
+#include "core/motion/axis_offsets.h"
+#include "core/motion/lookahead.h"
 
 namespace crvn::testing {
 

@@ -9,10 +9,10 @@
 #include <limits>
 
 #include "command_fixture.h"
-#include "core/axis_offsets.h"
-#include "core/lifecycle_hooks.h"
-#include "core/lookahead.h"
-#include "core/startup.h"
+#include "core/motion/axis_offsets.h"
+#include "core/runtime/lifecycle_hooks.h"
+#include "core/motion/lookahead.h"
+#include "core/runtime/startup.h"
 #include "crvn2/motion.h"
 #include "platform/host_folder.h"
 #include "temp_dir.h"

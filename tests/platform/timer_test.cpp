@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/timer.h"
+#include "core/runtime/timer.h"
 #include "fake_clock.h"
 
 namespace crvn {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "core/timer.h"
+#include "core/runtime/timer.h"
 
 namespace crvn {
 namespace {

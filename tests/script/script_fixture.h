@@ -16,10 +16,10 @@
 
 #include <gtest/gtest.h>
 
-#include "core/axis_mask.h"
-#include "core/board_link.h"
-#include "core/script_activity.h"
-#include "core/trace.h"
+#include "core/motion/axis_mask.h"
+#include "core/commands/board_link.h"
+#include "core/runtime/script_activity.h"
+#include "core/runtime/trace.h"
 #include "crvn2/commands.h"
 #include "platform/host_folder.h"
 #include "platform/ui_port.h"

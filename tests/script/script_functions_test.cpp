@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "board_emulator/board_model.h"
-#include "core/axis_offsets.h"
+#include "core/motion/axis_offsets.h"
 #include "crvn2/events.h"
 #include "emulated_boards.h"
 #include "script/script_host.h"

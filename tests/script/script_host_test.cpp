@@ -7,7 +7,7 @@
 #include <iterator>
 #include <future>
 
-#include "core/hooks.h"
+#include "core/runtime/hooks.h"
 #include "emulated_boards.h"
 #include "script/script_call.h"
 #include "script_fixture.h"

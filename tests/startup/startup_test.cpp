@@ -2,7 +2,7 @@
 // settings file leads to (trace switch, monitor, periods, the format-error
 // box), the repeatable start-up, the unload's window order, and the shared
 // unload budget with threads that do not end.
-#include "core/startup.h"
+#include "core/runtime/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +13,12 @@
 #include <functional>
 #include <thread>
 
-#include "core/board_link.h"
-#include "core/debug_settings.h"
-#include "core/lifecycle_hooks.h"
-#include "core/monitor_thread.h"
-#include "core/shutdown_budget.h"
-#include "core/trace.h"
+#include "core/commands/board_link.h"
+#include "core/runtime/debug_settings.h"
+#include "core/runtime/lifecycle_hooks.h"
+#include "core/runtime/monitor_thread.h"
+#include "core/runtime/shutdown_budget.h"
+#include "core/runtime/trace.h"
 #include "fake_clock.h"
 #include "platform/clock.h"
 #include "platform/host_folder.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "board_emulator/board.h"
-#include "core/usb_driver.h"
+#include "core/usb/usb_driver.h"
 #include "temp_dir.h"
 
 namespace crvn::testing {

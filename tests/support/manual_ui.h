@@ -11,8 +11,8 @@
 
 #include "fake_clock.h"
 #include "forms/controls/form.h"
-#include "forms/ui_thread.h"
-#include "forms/view_module.h"
+#include "forms/runtime/ui_thread.h"
+#include "forms/runtime/view_module.h"
 
 namespace crvn::testing {
 

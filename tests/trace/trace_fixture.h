@@ -8,9 +8,9 @@
 #include <iterator>
 #include <string>
 
-#include "core/script_activity.h"
-#include "core/timer.h"
-#include "core/trace.h"
+#include "core/runtime/script_activity.h"
+#include "core/runtime/timer.h"
+#include "core/runtime/trace.h"
 #include "fake_clock.h"
 #include "platform/host_folder.h"
 #include "temp_dir.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/usb_lookup.h"
+#include "core/usb/usb_lookup.h"
 #include "crvn2/mpusb.h"
 #include "emulated_boards.h"
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/simulation_state.h"
+#include "core/commands/simulation_state.h"
 #include "forms/board_api.h"
 #include "platform/clock.h"
 #include "platform/load_object.h"

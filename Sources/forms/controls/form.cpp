@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
-#include "forms/view_host.h"
-#include "forms/window_registry.h"
+#include "forms/runtime/view_host.h"
+#include "forms/runtime/window_registry.h"
 
 namespace crvn::forms {
 namespace {

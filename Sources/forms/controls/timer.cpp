@@ -1,7 +1,7 @@
 // Timer components on the UI thread's timer queue.
 #include "forms/controls/timer.h"
 
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 
 namespace crvn::forms {
 

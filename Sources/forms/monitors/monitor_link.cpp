@@ -6,8 +6,8 @@
 
 #include <mutex>
 
-#include "core/monitor_thread.h"
-#include "core/trace.h"
+#include "core/runtime/monitor_thread.h"
+#include "core/runtime/trace.h"
 #include "forms/monitors/monitor_pass.h"
 #include "platform/load_object.h"
 

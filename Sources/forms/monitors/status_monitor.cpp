@@ -7,7 +7,7 @@
 
 #include "forms/monitors/monitor_link.h"
 #include "forms/support/cp1252.h"
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 #include "platform/clock.h"
 
 namespace crvn::forms {

@@ -11,7 +11,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "forms/ui_thread.h"
+#include "forms/runtime/ui_thread.h"
 
 namespace crvn::forms::qt {
 

@@ -9,8 +9,8 @@
 #include "forms/qt/qt_loop.h"
 #include "forms/qt/qt_nested_loop.h"
 #include "forms/qt/qt_view_host.h"
-#include "forms/view_host.h"
-#include "forms/window_registry.h"
+#include "forms/runtime/view_host.h"
+#include "forms/runtime/window_registry.h"
 
 namespace crvn::forms {
 

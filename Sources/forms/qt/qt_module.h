@@ -7,7 +7,7 @@
 #include <string>
 
 #include "forms/controls/control.h"
-#include "forms/view_module_api.h"
+#include "forms/runtime/view_module_api.h"
 
 namespace crvn::forms::qt {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "forms/controls/file_dialog.h"
-#include "forms/view_host.h"
+#include "forms/runtime/view_host.h"
 
 namespace crvn::forms::qt {
 
