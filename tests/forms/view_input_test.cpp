@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintEvent>
+#include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -174,51 +176,229 @@ TEST_F(Views, AHeldButtonHearsItsReleaseOrItsLossOnce) {
 
 // The code memo's completion list: typing goes on into the editor while the
 // list is up; the arrows choose, Return and Tab take, Escape closes.
+// The completion list beside a code memo's caret: Return ends the line
+// unless the user moved into the list; Tab takes a template.
 TEST_F(Views, TheCompletionListNeverEatsTypedKeys) {
   struct Case {
     const char* what;
     std::function<void(QWidget*)> keys;
     const char* expected;
   };
+  const auto lines = [](std::vector<const char*> typed) {
+    return [typed](QWidget* w) {
+      for (const char* t : typed) {
+        QTest::keyClicks(w, t);
+        QTest::keyClick(w, Qt::Key_Return);
+      }
+    };
+  };
   const Case cases[] = {
       {"a word that begins a template", [](QWidget* w) { QTest::keyClicks(w, "print a"); }, "print a"},
-      {"Return takes the template", [](QWidget* w) { QTest::keyClicks(w, "x = MAX"); QTest::keyClick(w, Qt::Key_Return); },
-       "x = Max(Value1,Value2)"},
-      {"Down then Return takes the next", [](QWidget* w) {
-         QTest::keyClicks(w, "ai");
+      {"Return after a word that is a template", lines({"x = Timer", "y = 2"}), "x = Timer\ny = 2\n"},
+      {"Return after words that are templates", lines({"Probe", "Unlock"}), "Probe\nUnlock\n"},
+      {"Return beside the list ends the line", lines({"x = MAX", "y = 2"}), "x = MAX\ny = 2\n"},
+      {"Down then Return takes the first", [](QWidget* w) {
+         QTest::keyClicks(w, "x = MAX");
+         QTest::keyClick(w, Qt::Key_Down);
+         QTest::keyClick(w, Qt::Key_Return);
+       }, "x = Max(Value1,Value2)"},
+      {"Down twice then Return takes the next", [](QWidget* w) {
+         QTest::keyClicks(w, "ain");
+         QTest::keyClick(w, Qt::Key_Down);
          QTest::keyClick(w, Qt::Key_Down);
          QTest::keyClick(w, Qt::Key_Return);
        }, "AInV(Chanel)"},
-      {"Tab takes it too", [](QWidget* w) { QTest::keyClicks(w, "ai"); QTest::keyClick(w, Qt::Key_Tab); }, "AIn(Chanel)"},
-      {"Escape closes, Return is a new line", [](QWidget* w) {
+      {"Up then Return takes the last", [](QWidget* w) {
+         QTest::keyClicks(w, "ain");
+         QTest::keyClick(w, Qt::Key_Up);
+         QTest::keyClick(w, Qt::Key_Return);
+       }, "AInV(Chanel)"},
+      {"Tab takes the first", [](QWidget* w) { QTest::keyClicks(w, "ain"); QTest::keyClick(w, Qt::Key_Tab); }, "AIn(Chanel)"},
+      {"a template taken is undone in one step", [](QWidget* w) {
+         QTest::keyClicks(w, "ain");
+         QTest::keyClick(w, Qt::Key_Tab);
+         QTest::keyClick(w, Qt::Key_Z, Qt::ControlModifier);
+       }, "ain"},
+      {"typing after a pick starts afresh", [](QWidget* w) {
          QTest::keyClicks(w, "ai");
+         QTest::keyClick(w, Qt::Key_Down);  // no list under two letters: the caret's move
+         QTest::keyClicks(w, "nv");
+         QTest::keyClick(w, Qt::Key_Return);
+       }, "ainv\n"},
+      {"Escape closes, Return is a new line", [](QWidget* w) {
+         QTest::keyClicks(w, "ain");
+         QTest::keyClick(w, Qt::Key_Down);
          QTest::keyClick(w, Qt::Key_Escape);
          QTest::keyClick(w, Qt::Key_Return);
          QTest::keyClicks(w, "y = 2");
-       }, "ai\ny = 2"},
-      {"a word no template begins", [](QWidget* w) { QTest::keyClicks(w, "zz"); QTest::keyClick(w, Qt::Key_Return); },
-       "zz\n"},
+       }, "ain\ny = 2"},
+      {"a word no template begins", [](QWidget* w) { QTest::keyClicks(w, "zzz"); QTest::keyClick(w, Qt::Key_Return); },
+       "zzz\n"},
   };
   auto* code = form_.add<CodeMemo>("AdvMemo1");
   code->SetBounds(5, 5, 380, 200);
   code->SetAutoCompletion(true);
   std::vector<CompletionTemplate> templates;
-  for (const char* t : {"AIn(Chanel)", "AInV(Chanel)", "Max(Value1,Value2)", "Print"}) templates.push_back({t, t, {}});
+  for (const char* t : {"AIn(Chanel)", "AInV(Chanel)", "Max(Value1,Value2)", "Probe", "Timer", "Unlock"})
+    templates.push_back({t, t, {}});
   code->SetTemplates(templates);
+  auto* w = widget_of<QPlainTextEdit>(code);
+  ASSERT_NE(w, nullptr);
+  auto* list = w->findChild<QListWidget*>();
+  ASSERT_NE(list, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto* w = widget_of<QPlainTextEdit>(code);
-    ASSERT_NE(w, nullptr);
     code->SetText("");
     focus(w);
     c.keys(w);
     EXPECT_EQ(code->Text(), c.expected);
     EXPECT_EQ(w->toPlainText().toStdString(), c.expected);
-    auto* list = w->findChild<QListWidget*>();
-    ASSERT_NE(list, nullptr);
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(list->isVisible());
   }
+  // The list opens from the third letter of a word, and not on a word that
+  // is a template already.
+  const std::pair<const char*, bool> opens[] = {{"ti", false}, {"tim", true}, {"timer", false}, {"unlo", true}};
+  for (const auto& [typed, shown] : opens) {
+    SCOPED_TRACE(typed);
+    code->SetText("");
+    QTest::keyClicks(w, typed);
+    EXPECT_EQ(list->isVisible(), shown);
+    if (shown) {
+      EXPECT_EQ(list->currentRow(), -1);  // nothing picked yet
+    }
+    QTest::keyClick(w, Qt::Key_Escape);
+  }
+}
+
+// A memo's selection under the keys and the mouse, as in any text editor:
+// what is typed, deleted or pasted replaces it, cut takes it, undo brings
+// it back.
+TEST_F(Views, TypingDeletingAndPastingReplaceAMemosSelection) {
+  using MemoKeys = std::function<void(QPlainTextEdit*)>;
+  const auto ctrl_key = [](QPlainTextEdit* w, Qt::Key k) { QTest::keyClick(w, k, Qt::ControlModifier); };
+  struct Case {
+    const char* what;
+    MemoKeys keys;
+    const char* clipboard;
+    const char* expected;
+    const char* clipboard_after;
+  };
+  const Case cases[] = {
+      {"typing over everything", [&](QPlainTextEdit* w) { ctrl_key(w, Qt::Key_A); QTest::keyClicks(w, "print 7"); }, "",
+       "print 7", ""},
+      {"backspace over everything", [&](QPlainTextEdit* w) {
+         ctrl_key(w, Qt::Key_A);
+         QTest::keyClick(w, Qt::Key_Backspace);
+       }, "", "", ""},
+      {"delete over everything", [&](QPlainTextEdit* w) {
+         ctrl_key(w, Qt::Key_A);
+         QTest::keyClick(w, Qt::Key_Delete);
+       }, "", "", ""},
+      {"Return over everything", [&](QPlainTextEdit* w) {
+         ctrl_key(w, Qt::Key_A);
+         QTest::keyClick(w, Qt::Key_Return);
+       }, "", "\n", ""},
+      {"Shift+Left then a digit", [](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier);
+         QTest::keyClicks(w, "9");
+       }, "", "print 1\npause 9", ""},
+      {"Shift+Home then a word", [](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
+         QTest::keyClicks(w, "end");
+       }, "", "print 1\nend", ""},
+      {"Shift+Up across the line break, then delete", [](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Up, Qt::ShiftModifier);
+         QTest::keyClick(w, Qt::Key_Delete);
+       }, "", "print 1", ""},
+      {"Shift+End from the start then backspace", [](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+         QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+         QTest::keyClick(w, Qt::Key_Backspace);
+       }, "", "\npause 5", ""},
+      {"delete and backspace without a selection", [](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+         QTest::keyClick(w, Qt::Key_End);
+         QTest::keyClick(w, Qt::Key_Delete);  // the line break
+         QTest::keyClick(w, Qt::Key_Backspace);
+       }, "", "print pause 5", ""},
+      {"paste over everything", [&](QPlainTextEdit* w) { ctrl_key(w, Qt::Key_A); ctrl_key(w, Qt::Key_V); },
+       "a = 1\nb = 2", "a = 1\nb = 2", "a = 1\nb = 2"},
+      {"cut takes the selection", [&](QPlainTextEdit* w) {
+         QTest::keyClick(w, Qt::Key_Home, Qt::ShiftModifier);
+         ctrl_key(w, Qt::Key_X);
+       }, "", "print 1\n", "pause 5"},
+      {"copy leaves the text", [&](QPlainTextEdit* w) { ctrl_key(w, Qt::Key_A); ctrl_key(w, Qt::Key_C); }, "",
+       "print 1\npause 5", "print 1\npause 5"},
+      {"undo brings the selection back", [&](QPlainTextEdit* w) {
+         ctrl_key(w, Qt::Key_A);
+         QTest::keyClicks(w, "x");
+         ctrl_key(w, Qt::Key_Z);
+         QTest::keyClicks(w, "y");  // typed over the selection undo brought back
+       }, "", "y", ""},
+      {"undo of a cut", [&](QPlainTextEdit* w) {
+         ctrl_key(w, Qt::Key_A);
+         ctrl_key(w, Qt::Key_X);
+         ctrl_key(w, Qt::Key_Z);
+       }, "", "print 1\npause 5", "print 1\npause 5"},
+      {"a mouse drag selects", [](QPlainTextEdit* w) {
+         QWidget* v = w->viewport();
+         const QRect first = w->cursorRect(QTextCursor(w->document()->findBlockByNumber(0)));
+         QTest::mousePress(v, Qt::LeftButton, Qt::NoModifier, first.center());
+         QMouseEvent move(QEvent::MouseMove, QPointF(v->width() - 4, first.center().y() + first.height()),
+                          v->mapToGlobal(QPointF(v->width() - 4, first.center().y() + first.height())), Qt::NoButton,
+                          Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(v, &move);
+         QTest::mouseRelease(v, Qt::LeftButton, Qt::NoModifier, QPoint(v->width() - 4, first.center().y() + first.height()));
+         QTest::keyClicks(w, "x");
+       }, "", "x", ""},
+  };
+  auto* code = form_.add<CodeMemo>("AdvMemo1");
+  code->SetBounds(5, 5, 380, 200);
+  code->SetGutterDigits(4);
+  auto* w = widget_of<QPlainTextEdit>(code);
+  ASSERT_NE(w, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    code->SetText("print 1\npause 5");
+    code->SetCaret(1, 7);
+    QApplication::clipboard()->setText(QString::fromUtf8(c.clipboard));
+    focus(w);
+    c.keys(w);
+    EXPECT_EQ(code->Text(), c.expected);
+    EXPECT_EQ(w->toPlainText().toStdString(), c.expected);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.clipboard_after);
+  }
+}
+
+// The line-number gutter is painted again as soon as the text changes, not
+// at the next key: lines that went take their numbers with them.
+TEST_F(Views, TheGutterFollowsTheTextAtOnce) {
+  auto* code = form_.add<CodeMemo>("AdvMemo1");
+  code->SetBounds(5, 5, 380, 280);
+  code->SetGutterDigits(4);
+  std::vector<std::string> eleven(11, "print 1");
+  code->SetLines(eleven);
+  auto* w = widget_of<QPlainTextEdit>(code);
+  ASSERT_NE(w, nullptr);
+  auto* gutter = w->findChild<QWidget*>(QStringLiteral("gutter"));
+  ASSERT_NE(gutter, nullptr);
+  QCoreApplication::processEvents();
+  struct Paints : QObject {
+    QRegion painted;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(e)->region();
+      return false;
+    }
+  } paints;
+  gutter->installEventFilter(&paints);
+  code->SetLines({"a", "b", "c"});  // as Load RAM does
+  QCoreApplication::processEvents();
+  gutter->removeEventFilter(&paints);
+  // Where lines 4 to 11 stood is painted again.
+  const QRect line3 = w->cursorRect(QTextCursor(w->document()->findBlockByNumber(2)));
+  EXPECT_TRUE(paints.painted.contains(QRect(0, line3.bottom() + 1, gutter->width(), 10 * line3.height())))
+      << paints.painted.boundingRect().height();
 }
 
 // Escape presses the cancel button, Return the default one, from an edit as

@@ -199,7 +199,7 @@ TEST_F(XViews, KeysTypedOverASelectionReachTheEditsAsTyped) {
   }
 }
 
-TEST_F(XViews, TypingInTheCodeMemoGoesOnWithTheCompletionListUp) {
+TEST_F(XViews, TypingInTheCodeMemoGoesOnWithTheCompletionListUpAndReplacesTheSelection) {
   struct Case {
     const char* what;
     std::vector<QStringList> user;
@@ -207,7 +207,13 @@ TEST_F(XViews, TypingInTheCodeMemoGoesOnWithTheCompletionListUp) {
   };
   const Case cases[] = {
       {"a word that begins a template", {{"type", "print a"}}, "print a"},
-      {"Return takes the template", {{"type", "x = MAX"}, {"key", "Return"}, {"type", " "}}, "x = Max(Value1,Value2) "},
+      {"Return beside the list ends the line", {{"type", "x = MAX"}, {"key", "Return"}, {"type", "y = 2"}},
+       "x = MAX\ny = 2"},
+      {"Down then Return takes the template", {{"type", "x = MAX"}, {"key", "Down", "Return"}, {"type", " "}},
+       "x = Max(Value1,Value2) "},
+      {"typing over everything selected", {{"type", "print 1"}, {"key", "ctrl+a"}, {"type", "print 7"}}, "print 7"},
+      {"Shift+Home then BackSpace", {{"type", "a = 1"}, {"key", "Return"}, {"type", "b = 2"}, {"key", "shift+Home", "BackSpace"}},
+       "a = 1\n"},
       {"Escape, then Return is a new line", {{"type", "x = MA"}, {"key", "Escape", "Return"}, {"type", "y = 2"}},
        "x = MA\ny = 2"},
   };

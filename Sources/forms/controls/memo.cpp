@@ -27,6 +27,13 @@ std::vector<std::string> split_lines(const std::string& text) {
   return lines;
 }
 
+// Every line of text, the empty one after a last line break too.
+std::vector<std::string> split_every_line(const std::string& text) {
+  std::vector<std::string> lines = split_lines(text);
+  if (!text.empty() && (text.back() == '\n' || text.back() == '\r')) lines.emplace_back();
+  return lines;
+}
+
 bool starts_with_nocase(const std::string& s, const std::string& prefix) {
   if (prefix.size() > s.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
@@ -46,11 +53,12 @@ Memo::Memo(ControlKind kind, std::string name) : Control(kind, std::move(name)) 
 
 void Memo::replace_lines(std::vector<std::string> lines, bool by_user) {
   if (lines == lines_) return;
+  const TextSel before = sel_;
   lines_ = std::move(lines);
   ++log_.rewrites;
-  SetCaret(caret_line_, caret_col_);
+  sel_ = {clamped(sel_.anchor), clamped(sel_.caret)};
   changed(Change::Text);
-  text_changed(by_user);
+  text_changed(by_user, before);
   fire(OnChange, static_cast<Control&>(*this));
 }
 
@@ -59,8 +67,8 @@ void Memo::SetLines(std::vector<std::string> lines) { replace_lines(std::move(li
 void Memo::AddLine(const std::string& line) {
   std::vector<std::string> lines = lines_;
   lines.push_back(line);
-  caret_line_ = int(lines.size());
-  caret_col_ = 0;
+  const TextPos end{int(lines.size()), 0};
+  sel_ = {end, end};
   replace_lines(std::move(lines), false);
 }
 
@@ -75,10 +83,11 @@ void Memo::AppendLines(std::vector<std::string> lines, size_t keep) {
                 std::make_move_iterator(lines.end()));
   log_.dropped += drop_old + skip_new;
   log_.appended += lines.size();
-  caret_line_ = int(lines_.size()) - 1;
-  caret_col_ = 0;
+  const TextSel before = sel_;
+  const TextPos last{int(lines_.size()) - 1, 0};
+  sel_ = {last, last};
   changed(Change::Text);
-  text_changed(false);
+  text_changed(false, before);
   fire(OnChange, static_cast<Control&>(*this));
 }
 
@@ -113,15 +122,37 @@ void Memo::SetWordWrap(bool w) {
   changed(Change::Style);
 }
 
-void Memo::SetCaret(int line, int col) {
+TextPos Memo::clamped(TextPos p) const {
   const int last = int(lines_.size());  // the caret may stand on the empty line after the last
-  line = std::clamp(line, 0, last);
-  const int len = line < last ? int(Utf8Length(lines_[line])) : 0;
-  col = std::clamp(col, 0, len);
-  if (line == caret_line_ && col == caret_col_) return;
-  caret_line_ = line;
-  caret_col_ = col;
+  p.line = std::clamp(p.line, 0, last);
+  p.col = std::clamp(p.col, 0, p.line < last ? int(Utf8Length(lines_[size_t(p.line)])) : 0);
+  return p;
+}
+
+void Memo::SetSel(TextSel sel) {
+  sel = {clamped(sel.anchor), clamped(sel.caret)};
+  if (sel == sel_) return;
+  sel_ = sel;
   changed(Change::Selection);
+}
+
+void Memo::SelectAll() {
+  const int last = int(lines_.size()) - 1;
+  SetSel({{0, 0}, last < 0 ? TextPos{} : TextPos{last, int(Utf8Length(lines_.back()))}});
+}
+
+std::string Memo::SelText() const {
+  const TextPos from = sel_.Begin(), to = sel_.End();
+  std::string out;
+  for (int i = from.line; i <= to.line && i < int(lines_.size()); ++i) {
+    const std::string& line = lines_[size_t(i)];
+    const size_t a = i == from.line ? Utf8Offset(line, size_t(from.col)) : 0;
+    const size_t b = i == to.line ? Utf8Offset(line, size_t(to.col)) : line.size();
+    if (i > from.line) out += '\n';
+    out += line.substr(a, b - a);
+  }
+  if (to.line >= int(lines_.size()) && to.line > from.line) out += '\n';  // up to the empty line after the last
+  return out;
 }
 
 void Memo::SetTopLine(int line) {
@@ -136,38 +167,60 @@ void Memo::UserType(const std::string& text) {
   replace_lines(text.empty() ? std::vector<std::string>{} : split_lines(text), true);
 }
 
+void Memo::replace_range(TextPos from, TextPos to, const std::string& text) {
+  std::vector<std::string> lines = lines_;
+  if (to.line >= int(lines.size())) lines.resize(size_t(to.line) + 1);
+  const std::string& first = lines[size_t(from.line)];
+  const std::string& last = lines[size_t(to.line)];
+  const std::string joined =
+      first.substr(0, Utf8Offset(first, size_t(from.col))) + text + last.substr(Utf8Offset(last, size_t(to.col)));
+  const std::vector<std::string> parts = split_every_line(joined);
+  lines.erase(lines.begin() + from.line, lines.begin() + to.line + 1);
+  lines.insert(lines.begin() + from.line, parts.begin(), parts.end());
+  const std::vector<std::string> text_lines = split_every_line(text);
+  const TextPos end{from.line + int(text_lines.size()) - 1,
+                    int(Utf8Length(text_lines.back())) + (text_lines.size() == 1 ? from.col : 0)};
+  replace_lines(std::move(lines), true);
+  SetCaret(end.line, end.col);
+}
+
+void Memo::UserInsert(const std::string& text) {
+  if (read_only_ || !Enabled()) return;
+  replace_range(sel_.Begin(), sel_.End(), text);
+}
+
 void Memo::key_default(char32_t key) {
   if (read_only_) return;
-  std::vector<std::string> lines = lines_;
-  if (caret_line_ >= int(lines.size())) lines.resize(caret_line_ + 1);
-  std::string& line = lines[caret_line_];
-  const size_t at = Utf8Offset(line, caret_col_);
-  int line_after = caret_line_, col_after = caret_col_;
   if (key == U'\r' || key == U'\n') {
-    std::string rest = line.substr(at);
-    line.erase(at);
-    lines.insert(lines.begin() + caret_line_ + 1, rest);
-    ++line_after;
-    col_after = 0;
+    replace_range(sel_.Begin(), sel_.End(), "\n");
   } else if (key == 8) {
-    if (caret_col_ > 0) {
-      const size_t before = Utf8Offset(line, caret_col_ - 1);
-      line.erase(before, at - before);
-      --col_after;
-    } else if (caret_line_ > 0) {
-      col_after = int(Utf8Length(lines[caret_line_ - 1]));
-      lines[caret_line_ - 1] += line;
-      lines.erase(lines.begin() + caret_line_);
-      --line_after;
+    TextPos from = sel_.Begin();
+    if (sel_.Empty()) {
+      if (from.col > 0) {
+        --from.col;
+      } else if (from.line > 0) {
+        --from.line;  // the line break before the caret
+        from.col = int(Utf8Length(lines_[size_t(from.line)]));
+      }
     }
+    replace_range(from, sel_.End(), "");
   } else if (key >= 32 || key == U'\t') {
-    line.insert(at, Utf8Encode(key));
-    ++col_after;
-  } else {
-    return;
+    replace_range(sel_.Begin(), sel_.End(), Utf8Encode(key));
   }
-  replace_lines(std::move(lines), true);
-  SetCaret(line_after, col_after);
+}
+
+uint16_t Memo::keydown_default(uint16_t key, uint32_t shift) {
+  if (key != kVkDelete || read_only_ || (shift & (kShift | kCtrl | kAlt)) != 0) return key;
+  TextPos to = sel_.End();
+  if (sel_.Empty()) {
+    if (to.line < int(lines_.size()) && to.col < int(Utf8Length(lines_[size_t(to.line)]))) {
+      ++to.col;
+    } else if (to.line + 1 < int(lines_.size())) {
+      to = {to.line + 1, 0};  // the line break after the caret
+    }
+  }
+  replace_range(sel_.Begin(), to, "");
+  return 0;
 }
 
 CodeMemo::CodeMemo(std::string name) : Memo(ControlKind::CodeMemo, std::move(name)) {
@@ -228,10 +281,10 @@ void CodeMemo::SetUndoLimit(int n) {
   while (int(undo_.size()) > undo_limit_) undo_.erase(undo_.begin());
 }
 
-void CodeMemo::text_changed(bool by_user) {
+void CodeMemo::text_changed(bool by_user, const TextSel& before) {
   if (!restoring_) {
     if (by_user && undo_limit_ > 0) {
-      undo_.push_back(last_);
+      undo_.push_back({last_, before});
       if (int(undo_.size()) > undo_limit_) undo_.erase(undo_.begin());
       redo_.clear();
     } else if (!by_user) {
@@ -243,24 +296,26 @@ void CodeMemo::text_changed(bool by_user) {
   last_ = Lines();
 }
 
+void CodeMemo::restore(Snapshot to, std::vector<Snapshot>& other) {
+  other.push_back({Lines(), Sel()});
+  restoring_ = true;
+  replace_lines(std::move(to.lines), true);
+  restoring_ = false;
+  SetSel(to.sel);
+}
+
 void CodeMemo::Undo() {
   if (undo_.empty()) return;
-  std::vector<std::string> back = std::move(undo_.back());
+  Snapshot back = std::move(undo_.back());
   undo_.pop_back();
-  redo_.push_back(Lines());
-  restoring_ = true;
-  replace_lines(std::move(back), true);
-  restoring_ = false;
+  restore(std::move(back), redo_);
 }
 
 void CodeMemo::Redo() {
   if (redo_.empty()) return;
-  std::vector<std::string> again = std::move(redo_.back());
+  Snapshot again = std::move(redo_.back());
   redo_.pop_back();
-  undo_.push_back(Lines());
-  restoring_ = true;
-  replace_lines(std::move(again), true);
-  restoring_ = false;
+  restore(std::move(again), undo_);
 }
 
 void CodeMemo::ClearUndo() {
@@ -268,21 +323,12 @@ void CodeMemo::ClearUndo() {
   redo_.clear();
 }
 
-void CodeMemo::UserInsert(const std::string& text) {
-  if (ReadOnly() || !Enabled()) return;
-  std::vector<std::string> lines = Lines();
-  int line = CaretLine();
-  if (line >= int(lines.size())) lines.resize(line + 1);
-  const size_t at = Utf8Offset(lines[line], CaretCol());
-  const std::string joined = lines[line].substr(0, at) + text + lines[line].substr(at);
-  std::vector<std::string> parts = split_lines(joined);
-  const std::vector<std::string> text_lines = split_lines(text);
-  lines.erase(lines.begin() + line);
-  lines.insert(lines.begin() + line, parts.begin(), parts.end());
-  const int end_line = line + int(text_lines.size()) - 1;
-  const int end_col = int(Utf8Length(text_lines.back())) + (text_lines.size() == 1 ? CaretCol() : 0);
-  replace_lines(std::move(lines), true);
-  SetCaret(end_line, end_col);
+uint16_t CodeMemo::keydown_default(uint16_t key, uint32_t shift) {
+  if ((shift & (kCtrl | kAlt)) == kCtrl && (key == 'Z' || key == 'Y')) {
+    if (key == 'Z' && (shift & kShift) == 0) Undo(); else Redo();
+    return 0;
+  }
+  return Memo::keydown_default(key, shift);
 }
 
 }  // namespace crvn::forms

@@ -1,4 +1,5 @@
-// Multi-line text: the memo (lines of UTF-8 text, a caret, scroll bars) and
+// Multi-line text: the memo (lines of UTF-8 text, a selection from an anchor
+// to the caret, scroll bars) and
 // the code memo, an editor whose colouring comes from a tokeniser hook,
 // with completion templates, parameter hints, a line-number gutter and
 // undo of the user's changes. A change of the text, in code or by the
@@ -14,6 +15,24 @@
 namespace crvn::forms {
 
 enum class ScrollBars { None, Horizontal, Vertical, Both };
+
+// A place in a memo's text: line and column (code points).
+struct TextPos {
+  int line = 0, col = 0;
+  bool operator==(const TextPos& o) const { return line == o.line && col == o.col; }
+  bool operator!=(const TextPos& o) const { return !(*this == o); }
+  bool operator<(const TextPos& o) const { return line < o.line || (line == o.line && col < o.col); }
+};
+
+// The selected text runs from the anchor to the caret, either way round;
+// nothing is selected when they meet.
+struct TextSel {
+  TextPos anchor, caret;
+  bool Empty() const { return anchor == caret; }
+  TextPos Begin() const { return anchor < caret ? anchor : caret; }
+  TextPos End() const { return anchor < caret ? caret : anchor; }
+  bool operator==(const TextSel& o) const { return anchor == o.anchor && caret == o.caret; }
+};
 
 class Memo : public Control {
  public:
@@ -49,9 +68,14 @@ class Memo : public Control {
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool w);
   // Caret as line and column (code points), kept inside the text.
-  int CaretLine() const { return caret_line_; }
-  int CaretCol() const { return caret_col_; }
-  void SetCaret(int line, int col);
+  int CaretLine() const { return sel_.caret.line; }
+  int CaretCol() const { return sel_.caret.col; }
+  // Moves the caret and selects nothing.
+  void SetCaret(int line, int col) { SetSel({{line, col}, {line, col}}); }
+  const TextSel& Sel() const { return sel_; }
+  void SetSel(TextSel sel);
+  void SelectAll();
+  std::string SelText() const;
   // First line in view.
   int TopLine() const { return top_line_; }
   void SetTopLine(int line);
@@ -62,24 +86,37 @@ class Memo : public Control {
   // The user changed the whole text to text (the view's edit); nothing
   // when read-only or disabled.
   virtual void UserType(const std::string& text);
-  // The user moved the caret.
+  // The user moved the caret or selected text.
   void UserSetCaret(int line, int col) { SetCaret(line, col); }
+  void UserSetSel(TextSel sel) { SetSel(sel); }
+  // The user put text in place of the selection, or at the caret (a
+  // completion, a paste; "" deletes the selection): one change; the caret
+  // ends after the text.
+  void UserInsert(const std::string& text);
 
  protected:
   Memo(ControlKind kind, std::string name);
-  // Typed characters go in at the caret; Enter splits the line, backspace
-  // deletes before the caret.
+  // Typed characters and Enter replace the selection; backspace deletes
+  // it, or the character before the caret.
   void key_default(char32_t key) override;
-  // Every change of the text passes here (code and user).
-  virtual void text_changed(bool by_user) { (void)by_user; }
+  // Delete deletes the selection, or the character after the caret.
+  uint16_t keydown_default(uint16_t key, uint32_t shift) override;
+  // Every change of the text passes here (code and user); before is the
+  // selection the change was made on.
+  virtual void text_changed(bool by_user, const TextSel& before) { (void)by_user, (void)before; }
   void replace_lines(std::vector<std::string> lines, bool by_user);
 
  private:
+  TextPos clamped(TextPos p) const;
+  // Replaces the text from..to (from first) by text, as the user.
+  void replace_range(TextPos from, TextPos to, const std::string& text);
+
   std::vector<std::string> lines_;
   LineLog log_;
   bool read_only_ = false, word_wrap_ = true;
   ScrollBars scroll_bars_ = ScrollBars::None;
-  int caret_line_ = 0, caret_col_ = 0, top_line_ = 0;
+  TextSel sel_;
+  int top_line_ = 0;
 };
 
 // What a token of a code line is, for its colour.
@@ -147,29 +184,35 @@ class CodeMemo : public Memo {
   void SetUndoLimit(int n);
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
-  // Undoes the last change the user made (fires OnChange).
+  // Undoes the last change the user made (fires OnChange); the selection
+  // it was made on comes back with the text.
   void Undo();
   void Redo();
   void ClearUndo();
-
-  // The user inserted text at the caret (a completion, a paste).
-  void UserInsert(const std::string& text);
   // The program changes the text on the user's command (a menu's
   // clean-up): one change the user can undo, as a typed one, and the
   // changes before it stay undoable. SetLines starts afresh instead.
   void EditLines(std::vector<std::string> lines) { replace_lines(std::move(lines), true); }
 
  protected:
-  void text_changed(bool by_user) override;
+  void text_changed(bool by_user, const TextSel& before) override;
+  // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo.
+  uint16_t keydown_default(uint16_t key, uint32_t shift) override;
 
  private:
+  struct Snapshot {
+    std::vector<std::string> lines;
+    TextSel sel;
+  };
+  void restore(Snapshot to, std::vector<Snapshot>& other);
+
   Tokenizer tokenizer_;
   TokenFormat formats_[9];
   std::vector<CompletionTemplate> templates_;
   std::vector<ParameterHint> hints_;
   bool auto_completion_ = false;
   int gutter_digits_ = 0, tab_size_ = 4, undo_limit_ = 100;
-  std::vector<std::vector<std::string>> undo_, redo_;
+  std::vector<Snapshot> undo_, redo_;
   std::vector<std::string> last_;  // the text before the next change
   bool restoring_ = false;
 };

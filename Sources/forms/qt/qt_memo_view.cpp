@@ -1,6 +1,8 @@
 // The views of the memos: the code memo coloured by the model's tokeniser,
 // with completion from its templates and its parameter hints as tool tips.
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPaintEvent>
@@ -56,7 +58,13 @@ class Highlighter : public QSyntaxHighlighter {
 class CodeEdit : public QPlainTextEdit {
  public:
   explicit CodeEdit(QWidget* parent) : QPlainTextEdit(parent), gutter_(new Gutter(this)) {
-    QObject::connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { update_margin(); });
+    gutter_->setObjectName(QStringLiteral("gutter"));
+    // The numbers of lines that went are painted over at once, wherever
+    // the text changed.
+    QObject::connect(this, &QPlainTextEdit::blockCountChanged, this, [this] {
+      update_margin();
+      gutter_->update();
+    });
     QObject::connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& r, int dy) {
       if (dy != 0) gutter_->scroll(0, dy); else gutter_->update(0, r.y(), gutter_->width(), r.height());
     });
@@ -65,6 +73,7 @@ class CodeEdit : public QPlainTextEdit {
     digits_ = d;
     update_margin();
   }
+  void refresh_gutter() { gutter_->update(); }
 
  protected:
   void resizeEvent(QResizeEvent* e) override {
@@ -111,19 +120,39 @@ class CodeEdit : public QPlainTextEdit {
   int digits_ = 0;
 };
 
+// Model positions (code points) to the document's (UTF-16 units) and back;
+// the model's empty line after the last is the document's end.
+int doc_position(const QTextDocument& d, TextPos p) {
+  const QTextBlock b = d.findBlockByNumber(p.line);
+  if (!b.isValid()) return d.characterCount() - 1;
+  const QString t = b.text();
+  int i = 0;
+  for (int n = 0; n < p.col && i < t.size(); ++n) i += t[i].isHighSurrogate() && i + 1 < t.size() ? 2 : 1;
+  return b.position() + i;
+}
+
+TextPos text_pos(const QTextDocument& d, int position) {
+  const QTextBlock b = d.findBlock(position);
+  return {b.blockNumber(), int(b.text().left(position - b.position()).toUcs4().size())};
+}
+
+// A memo's view. The model edits its text: typed keys, Return, Backspace,
+// Delete, paste and cut go to it and replace its selection, which is the
+// widget's (handed over at every move of the widget's cursor). What the
+// widget still edits itself reaches the model as the whole new text.
 class MemoView : public ControlView {
  public:
   MemoView(FormView& f, Memo& m, QWidget* p)
       : ControlView(f, m, m.kind() == ControlKind::CodeMemo ? new CodeEdit(p) : new QPlainTextEdit(p)), memo_(m) {
     auto* w = edit();
     QObject::connect(w, &QPlainTextEdit::textChanged, this, [this] {
-      if (!mirroring_) memo_.UserType(utf8(edit()->toPlainText()));
-    });
-    QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] {
       if (mirroring_) return;
-      const QTextCursor c = edit()->textCursor();
-      memo_.UserSetCaret(c.blockNumber(), c.positionInBlock());
+      const TextSel sel = widget_sel();
+      memo_.UserType(utf8(edit()->toPlainText()));
+      memo_.UserSetSel(sel);
     });
+    QObject::connect(w, &QPlainTextEdit::cursorPositionChanged, this, [this] { hand_selection(); });
+    QObject::connect(w, &QPlainTextEdit::selectionChanged, this, [this] { hand_selection(); });
     if (m.kind() == ControlKind::CodeMemo) {
       auto& code = static_cast<CodeMemo&>(m);
       highlighter_ = new Highlighter(w->document(), code);
@@ -165,13 +194,19 @@ class MemoView : public ControlView {
       shown_ = lines;
     }
     shown_log_ = memo_.Log();
-    QTextCursor c(w->document()->findBlockByNumber(std::min(memo_.CaretLine(), w->document()->blockCount() - 1)));
-    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, std::min(memo_.CaretCol(), c.block().length() - 1));
-    w->setTextCursor(c);
+    if (!(widget_sel() == memo_.Sel())) {
+      const QTextDocument& d = *w->document();
+      QTextCursor c(w->document());
+      c.setPosition(doc_position(d, memo_.Sel().anchor));
+      c.setPosition(doc_position(d, memo_.Sel().caret), QTextCursor::KeepAnchor);
+      w->setTextCursor(c);
+    }
     w->ensureCursorVisible();
     if (popup_ != nullptr) {
       if (highlighter_ != nullptr && (what == Change::Style)) highlighter_->rehighlight();
-      static_cast<CodeEdit*>(w)->set_digits(static_cast<CodeMemo&>(memo_).GutterDigits());
+      auto* code = static_cast<CodeEdit*>(w);
+      code->set_digits(static_cast<CodeMemo&>(memo_).GutterDigits());
+      if (what == Change::Text) code->refresh_gutter();
     }
     mirroring_ = false;
   }
@@ -187,6 +222,7 @@ class MemoView : public ControlView {
         popup_->hide();
       }
     }
+    if (e->type() == QEvent::KeyPress && clipboard_key(static_cast<QKeyEvent*>(e))) return true;
     const bool handled = ControlView::eventFilter(o, e);
     if (e->type() == QEvent::KeyPress && popup_ != nullptr) after_key(static_cast<QKeyEvent*>(e));
     return handled;
@@ -194,6 +230,32 @@ class MemoView : public ControlView {
 
  private:
   QPlainTextEdit* edit() const { return static_cast<QPlainTextEdit*>(widget()); }
+
+  TextSel widget_sel() const {
+    const QTextCursor c = edit()->textCursor();
+    const QTextDocument& d = *edit()->document();
+    return {text_pos(d, c.anchor()), text_pos(d, c.position())};
+  }
+
+  void hand_selection() {
+    if (!mirroring_) memo_.UserSetSel(widget_sel());
+  }
+
+  // Cut and paste are the model's edits of its selection (after its key
+  // handlers, which may swallow the key); copy is the widget's.
+  bool clipboard_key(QKeyEvent* k) {
+    const bool cut = k->matches(QKeySequence::Cut), paste = k->matches(QKeySequence::Paste);
+    if ((!cut && !paste) || memo_.ReadOnly()) return false;
+    const uint16_t vk = virtual_key(k->key());
+    if (vk != 0 && memo_.UserKeyDown(vk, key_shift_state(*k)) == 0) return true;
+    if (cut) {
+      if (!memo_.Sel().Empty()) QApplication::clipboard()->setText(qtext(memo_.SelText()));
+      memo_.UserInsert("");
+    } else {
+      memo_.UserInsert(utf8(QApplication::clipboard()->text()));
+    }
+    return true;
+  }
 
   // Lines only appended and dropped from the start since the last mirror
   // (a status memo): the dropped blocks go and the new lines come in one
@@ -264,15 +326,19 @@ class MemoView : public ControlView {
       return;
     }
     if (!code.AutoCompletion()) return;
+    // The list opens by itself from the third character of a word: shorter
+    // words are mostly the program's own names (i, x, ai), and a list under
+    // them would only cover the next line.
     const QString prefix = word_before();
-    if (prefix.size() < 2 || (k->modifiers() & Qt::ControlModifier)) {
+    if (prefix.size() < 3 || (k->modifiers() & Qt::ControlModifier)) {
       popup_->hide();
       return;
     }
-    // The templates the word begins, in their order; none: no list.
+    // The templates the word begins, in their order; none, or a word that
+    // is a template already: no list.
     QStringList names;
     for (const CompletionTemplate* t : code.CompletionsFor(utf8(prefix))) names << qtext(t->name);
-    if (names.isEmpty()) {
+    if (names.isEmpty() || names.contains(prefix, Qt::CaseInsensitive)) {
       popup_->hide();
       return;
     }
@@ -282,27 +348,36 @@ class MemoView : public ControlView {
       popup_->clear();
       popup_->addItems(names);
     }
-    popup_->setCurrentRow(0);
+    // Nothing is picked until the user moves into the list.
+    popup_->setCurrentRow(-1);
     const int rows = std::min(8, int(names.size()));
     popup_->resize(240, rows * popup_->sizeHintForRow(0) + 2 * popup_->frameWidth());
     popup_->move(edit()->viewport()->mapToGlobal(edit()->cursorRect().bottomLeft()));
     popup_->show();
   }
 
-  // A key while the list is up: the arrows and pages move in it, Return and
-  // Tab take its template, Escape closes it; any other key is the editor's.
+  // A key while the list is up: the arrows and pages move in it (the first
+  // move picks its first or, upwards, its last entry); Return takes the
+  // picked template and is the editor's new line while none is picked; Tab
+  // takes the picked one or the first; Escape closes the list; any other
+  // key is the editor's.
   bool steer(QKeyEvent* k) {
     const int row = popup_->currentRow(), last = popup_->count() - 1;
+    const bool picked = row >= 0;
     switch (k->key()) {
-      case Qt::Key_Up: popup_->setCurrentRow(std::max(0, row - 1)); return true;
-      case Qt::Key_Down: popup_->setCurrentRow(std::min(last, row + 1)); return true;
-      case Qt::Key_PageUp: popup_->setCurrentRow(std::max(0, row - 7)); return true;
-      case Qt::Key_PageDown: popup_->setCurrentRow(std::min(last, row + 7)); return true;
+      case Qt::Key_Up: popup_->setCurrentRow(picked ? std::max(0, row - 1) : last); return true;
+      case Qt::Key_Down: popup_->setCurrentRow(picked ? std::min(last, row + 1) : 0); return true;
+      case Qt::Key_PageUp: popup_->setCurrentRow(picked ? std::max(0, row - 7) : 0); return true;
+      case Qt::Key_PageDown: popup_->setCurrentRow(picked ? std::min(last, row + 7) : 0); return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-      case Qt::Key_Tab:
-        if (QListWidgetItem* item = popup_->currentItem()) complete(item->text());
         popup_->hide();
+        if (!picked) return false;
+        complete(popup_->item(row)->text());
+        return true;
+      case Qt::Key_Tab:
+        if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return false;
+        complete(popup_->item(picked ? row : 0)->text());
         return true;
       case Qt::Key_Escape: popup_->hide(); return true;
       default: return false;
@@ -314,9 +389,10 @@ class MemoView : public ControlView {
     auto& code = static_cast<CodeMemo&>(memo_);
     for (const CompletionTemplate& t : code.Templates()) {
       if (qtext(t.name) != name) continue;
-      // The typed prefix goes, the template comes in its place.
-      const int typed = word_before().size();
-      for (int i = 0; i < typed; ++i) code.UserKeyPress(8);
+      // The template takes the place of the typed word, as one change.
+      const TextPos caret = code.Sel().caret;
+      const int typed = int(word_before().toUcs4().size());
+      code.UserSetSel({{caret.line, std::max(0, caret.col - typed)}, caret});
       std::string body = t.text.empty() ? t.name : t.text;
       const size_t bar = body.find('|');
       if (bar != std::string::npos) body.erase(bar, 1);
