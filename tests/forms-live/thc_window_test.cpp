@@ -59,6 +59,8 @@ TEST_F(ThcWindow, ShowFromThePcSetsScaleAndKeepsTheBoardsTarget) {
   EXPECT_EQ(dlg.LabelSourceMini->Caption(), "0");
   EXPECT_EQ(dlg.LabelSourceMaxi->Caption(), "350");
   EXPECT_EQ(dlg.THCTarget->Frequency(), 3500);
+  EXPECT_EQ(dlg.THCTarget->PageSize(), 2);
+  EXPECT_EQ(dlg.THCTarget->LineSize(), 1);
   EXPECT_EQ(dlg.THCTarget->Position(), 4887);
   EXPECT_EQ(LastArgs("SetTHCTarget"), std::vector<int64_t>{500});  // 500 stays 500
   EXPECT_EQ(dlg.AdvEditTHCTarget->Text(), "171,04");
@@ -187,6 +189,10 @@ TEST_F(ThcWindow, WithoutSettingsFileTheScaleIsEmptyAndNothingIsSent) {
   EXPECT_EQ(dlg.AdvProgressBarTHCValue->Position(), 0);
   EXPECT_EQ(dlg.AdvProgressBarTHCValue->Caption(), "0 V");
   EXPECT_EQ(dlg.LabelSourceMaxi->Caption(), "0");
+  // A bar that can send nothing does not move.
+  EXPECT_FALSE(dlg.THCTarget->Enabled());
+  dlg.THCTarget->UserSetPosition(5000);
+  EXPECT_EQ(dlg.THCTarget->Position(), 0);
   std::string value = "0";
   bool valid = false;
   dlg.AdvEditTHCTarget->OnValueValidate(*dlg.AdvEditTHCTarget, value, valid);

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
 #include "forms/controls/memo.h"
+#include "forms/controls/ranges.h"
 #include "forms/controls/string_grid.h"
 #include "forms/support/lenient_number.h"
 #include "view_fixture.h"
@@ -368,6 +370,51 @@ TEST_F(Views, TypingDeletingAndPastingReplaceAMemosSelection) {
     EXPECT_EQ(code->Text(), c.expected);
     EXPECT_EQ(w->toPlainText().toStdString(), c.expected);
     EXPECT_EQ(QApplication::clipboard()->text().toStdString(), c.clipboard_after);
+  }
+}
+
+// A track bar moves by the model's steps: a line per arrow key, a page per
+// page key; a disabled one not at all.
+TEST_F(Views, ATrackBarStepsAsItsModelSays) {
+  auto* bar = form_.add<TrackBar>("THCTarget");
+  bar->SetBounds(4, 18, 206, 36);
+  bar->SetRange(0, 10000);
+  bar->SetPageSize(2);
+  std::vector<int> changes;
+  bar->OnChange = [&](Control&) { changes.push_back(bar->Position()); };
+  auto* w = widget_of<QSlider>(bar);
+  ASSERT_NE(w, nullptr);
+  struct Case {
+    const char* what;
+    bool enabled;
+    std::function<void()> user;
+    int expected;
+  };
+  const Case cases[] = {
+      {"PageUp", true, [&] { QTest::keyClick(w, Qt::Key_PageUp); }, 5002},
+      {"PageDown twice", true, [&] { QTest::keyClick(w, Qt::Key_PageDown); QTest::keyClick(w, Qt::Key_PageDown); }, 4996},
+      {"Right", true, [&] { QTest::keyClick(w, Qt::Key_Right); }, 5001},
+      {"Left", true, [&] { QTest::keyClick(w, Qt::Key_Left); }, 4999},
+      {"PageUp, disabled", false, [&] { QTest::keyClick(w, Qt::Key_PageUp); }, 5000},
+      {"a drag, disabled", false, [&] {
+         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() / 2, w->height() / 2));
+         QTest::mouseMove(w, QPoint(w->width() - 3, w->height() / 2));
+         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(w->width() - 3, w->height() / 2));
+       }, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bar->SetEnabled(true);
+    bar->SetPosition(5000);
+    bar->SetEnabled(c.enabled);
+    focus(w);
+    changes.clear();
+    c.user();
+    EXPECT_EQ(bar->Position(), c.expected);
+    EXPECT_EQ(w->value(), c.expected);
+    if (!c.enabled) {
+      EXPECT_TRUE(changes.empty());
+    }
   }
 }
 

@@ -71,6 +71,8 @@ void TrackBar::SetPosition(int p) {
 }
 
 void TrackBar::SetFrequency(int f) { set_and_notify(*this, frequency_, f, Change::Style); }
+void TrackBar::SetLineSize(int s) { set_and_notify(*this, line_size_, std::max(s, 0), Change::Style); }
+void TrackBar::SetPageSize(int s) { set_and_notify(*this, page_size_, std::max(s, 0), Change::Style); }
 void TrackBar::SetTickMarks(TickMarks t) { set_and_notify(*this, tick_marks_, t, Change::Style); }
 void TrackBar::SetThumbLength(int t) { set_and_notify(*this, thumb_length_, t, Change::Style); }
 void TrackBar::SetOrientation(Orientation o) { set_and_notify(*this, orientation_, o, Change::Style); }

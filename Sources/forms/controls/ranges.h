@@ -60,6 +60,12 @@ class TrackBar : public Control {
   void SetPosition(int p);
   int Frequency() const { return frequency_; }
   void SetFrequency(int f);
+  // What an arrow key moves (line) and what a page key or a click beside
+  // the thumb moves (page); at least 0.
+  int LineSize() const { return line_size_; }
+  void SetLineSize(int s);
+  int PageSize() const { return page_size_; }
+  void SetPageSize(int s);
   TickMarks GetTickMarks() const { return tick_marks_; }
   void SetTickMarks(TickMarks t);
   int ThumbLength() const { return thumb_length_; }
@@ -73,7 +79,7 @@ class TrackBar : public Control {
   void UserSetPosition(int p);
 
  private:
-  int min_ = 0, max_ = 10, position_ = 0, frequency_ = 1, thumb_length_ = 20;
+  int min_ = 0, max_ = 10, position_ = 0, frequency_ = 1, thumb_length_ = 20, line_size_ = 1, page_size_ = 2;
   TickMarks tick_marks_ = TickMarks::BottomRight;
   Orientation orientation_ = Orientation::Horizontal;
 };

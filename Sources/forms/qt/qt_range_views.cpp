@@ -41,6 +41,9 @@ class TrackBarView : public ControlView {
   TrackBarView(FormView& f, TrackBar& c, QWidget* p) : ControlView(f, c, new QSlider(p)), track_(c) {
     QObject::connect(static_cast<QSlider*>(widget()), &QSlider::valueChanged, this, [this](int v) {
       track_.UserSetPosition(v);
+      if (track_.Position() == v) return;
+      const QSignalBlocker block(widget());
+      static_cast<QSlider*>(widget())->setValue(track_.Position());  // refused: the thumb goes back
     });
   }
   void mirror(Change what) override {
@@ -55,7 +58,8 @@ class TrackBarView : public ControlView {
       case TickMarks::Both: w->setTickPosition(QSlider::TicksBothSides); break;
       default: w->setTickPosition(QSlider::TicksBelow); break;
     }
-    w->setPageStep(std::max(1, (track_.Max() - track_.Min()) / 10));
+    w->setSingleStep(track_.LineSize());
+    w->setPageStep(track_.PageSize());
   }
 
  private:

@@ -104,6 +104,7 @@ void TTHCStatusDlg::WMShowTHCStatus() {
   LabelSourceMini->SetCaption(FormatGeneral(scale_.VoltMin, 15, sep));
   LabelSourceMaxi->SetCaption(FormatGeneral(scale_.VoltMax, 15, sep));
   THCTarget->SetFrequency(TickFrequency(scale_));
+  THCTarget->SetPageSize(PageSize(scale_));
 
   // The board's present target; a failed query leaves the track bar where
   // it stands rather than sending a target nobody read.
@@ -116,7 +117,9 @@ void TTHCStatusDlg::WMShowTHCStatus() {
   }
   if (have) THCTarget->SetPosition(VoltsToPosition(RawToVolts(raw, scale_), scale_));
 
-  THCTarget->SetEnabled(sources_.TargetFromPc());
+  // A bar on an empty scale (no settings file) could send nothing: it
+  // does not move either.
+  THCTarget->SetEnabled(sources_.TargetFromPc() && !scale_.Empty());
   AdvEditTHCTarget->SetEnabled(sources_.TargetFromPc());
   Show();
 }
