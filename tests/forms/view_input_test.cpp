@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
+#include <QHeaderView>
 #include <QWindow>
 #include <functional>
 #include <string>
@@ -621,6 +623,73 @@ TEST_F(Views, CheckCellsToggleOncePerClickOrSpaceAndNumberCellsTakeOnlyNumbers) 
     QTest::keyClick(editor, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editor goes
   }
+}
+
+// A double click as the platform delivers it: press, release, the second
+// press followed by its double-click event, release.
+void double_click(QWidget* w, QPoint at) {
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+  QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+  QMouseEvent dbl(QEvent::MouseButtonDblClick, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(w, &dbl);
+  QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// A double click on a cell is its click, then its double click: a window
+// that binds one handler to both (the I/O frame's output toggle) runs it
+// twice, a row dragged by its fixed cell too.
+TEST_F(Views, ADoubleClickOnACellIsOneClickAndOneDoubleClick) {
+  auto* grid = form_.add<StringGrid>("IODisplay", 4, 3);
+  grid->SetBounds(8, 8, 200, 80);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  std::vector<std::string> heard;
+  grid->OnClickCell = [&](Control&, int c, int r) { heard.push_back("click " + std::to_string(c) + "," + std::to_string(r)); };
+  grid->OnDblClickCell = [&](Control&, int c, int r) { heard.push_back("dbl " + std::to_string(c) + "," + std::to_string(r)); };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  focus(t);
+  for (bool row_moving : {false, true}) {
+    SCOPED_TRACE(row_moving);
+    GridOptions o = grid->Options();
+    o.row_moving = row_moving;
+    grid->SetOptions(o);
+    const int col = row_moving ? 0 : 3;
+    heard.clear();
+    double_click(t->viewport(), cell_centre(t, col, 2));
+    const std::string cell = std::to_string(col) + ",2";
+    EXPECT_EQ(heard, (std::vector<std::string>{"click " + cell, "dbl " + cell}));
+  }
+}
+
+// The hint over a fixed title row (the table's header) is the one the
+// pointer's move over that cell set, as over any other cell.
+TEST_F(Views, AGridHintsOverItsTitleRowToo) {
+  auto* grid = form_.add<StringGrid>("TabUserBits", 4, 3);
+  grid->SetBounds(8, 8, 200, 80);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  grid->SetShowHint(true);
+  grid->OnMouseMove = [&](Control&, uint32_t, int x, int y) {
+    int c = -1, r = -1;
+    if (grid->MouseToCell(x, y, &c, &r)) grid->SetHint("Adresse = " + std::to_string(311 + 8 * c + r));
+  };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  QWidget* header = t->horizontalHeader()->viewport();
+  ASSERT_TRUE(t->horizontalHeader()->isVisible());
+  for (int c : {0, 2}) {
+    SCOPED_TRACE(c);
+    const QPoint at(t->horizontalHeader()->sectionViewportPosition(c) + 3, header->height() / 2);
+    QTest::mouseMove(header, at);
+    const std::string expected = "Adresse = " + std::to_string(311 + 8 * c);
+    EXPECT_EQ(grid->Hint(), expected);
+    QHelpEvent help(QEvent::ToolTip, at, header->mapToGlobal(at));
+    QApplication::sendEvent(header, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), expected);
+  }
+  QToolTip::hideText();
 }
 
 }  // namespace

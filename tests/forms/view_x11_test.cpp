@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
 #include "forms/controls/memo.h"
+#include "forms/controls/string_grid.h"
 #include "platform/ui_port.h"
 #include "view_fixture.h"
 
@@ -236,6 +238,25 @@ TEST_F(XViews, TypingInTheCodeMemoGoesOnWithTheCompletionListUpAndReplacesTheSel
     EXPECT_TRUE(wait_for([&] { return code->Text() == c.expected; })) << code->Text();
     EXPECT_EQ(static_cast<QPlainTextEdit*>(w)->toPlainText().toStdString(), c.expected);
   }
+}
+
+// A real double click on a cell whose click and double click share one
+// handler (the I/O frame's output toggle) runs it twice, no more.
+TEST_F(XViews, ADoubleClickOnAGridCellIsOneClickAndOneDoubleClick) {
+  auto* grid = form_.add<StringGrid>("IODisplay", 4, 3);
+  grid->SetBounds(8, 8, 200, 80);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  int toggles = 0;
+  grid->OnClickCell = grid->OnDblClickCell = [&](Control&, int, int) { ++toggles; };
+  show_active(host_, form_);
+  auto* view = static_cast<qt::FormView*>(form_.view_data());
+  auto* t = static_cast<QTableWidget*>(view->view_of(grid)->widget());
+  point_at(t->viewport(), t->visualRect(t->model()->index(2, 1)).center());
+  xdo({"click", "--repeat", "2", "--delay", "40", "1"});
+  EXPECT_TRUE(wait_for([&] { return toggles >= 2; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toggles, 2);
 }
 
 }  // namespace

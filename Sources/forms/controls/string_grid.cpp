@@ -389,6 +389,11 @@ void StringGrid::UserClickCell(int col, int row) {
 void StringGrid::UserDblClickCell(int col, int row) {
   if (!Enabled()) return;
   UserClickCell(col, row);
+  UserSecondClickCell(col, row);
+}
+
+void StringGrid::UserSecondClickCell(int col, int row) {
+  if (!Enabled()) return;
   fire(OnDblClick, static_cast<Control&>(*this));
   fire(OnDblClickCell, static_cast<Control&>(*this), col, row);
 }

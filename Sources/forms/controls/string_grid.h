@@ -185,6 +185,10 @@ class StringGrid : public Control {
   void UserClickCell(int col, int row);
   // A double click: the click, then OnDblClick and OnDblClickCell.
   void UserDblClickCell(int col, int row);
+  // The second press of a double click whose first press and release a
+  // view reported as the click: OnDblClick and OnDblClickCell, no second
+  // click.
+  void UserSecondClickCell(int col, int row);
   // The user opens the cell's editor; false when the cell cannot be edited
   // (options, OnCanEditCell, or the cell cannot become current).
   bool UserBeginEdit(int col, int row);

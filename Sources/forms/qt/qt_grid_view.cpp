@@ -119,9 +119,13 @@ class GridView : public ControlView {
         }));
     w->viewport()->installEventFilter(this);
     w->viewport()->setMouseTracking(true);
+    // The title row is the header: the pointer over it is over row 0.
+    w->horizontalHeader()->viewport()->installEventFilter(this);
+    w->horizontalHeader()->viewport()->setMouseTracking(true);
     QObject::connect(w, &QTableWidget::cellClicked, this, [this](int r, int c) { grid_.UserClickCell(c, r); sync_current(); });
+    // The first press and release of a double click came as cellClicked.
     QObject::connect(w, &QTableWidget::cellDoubleClicked, this, [this](int r, int c) {
-      grid_.UserDblClickCell(c, r);
+      grid_.UserSecondClickCell(c, r);
       sync_current();
     });
     QObject::connect(w, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) { edited(item); });
@@ -263,6 +267,7 @@ class GridView : public ControlView {
       text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
       header->setText(text);
       header->setFont(qfont(grid_.CellStyleAt(c, 0).font));
+      header->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(c, 0)) : QString());
     }
   }
 
@@ -321,7 +326,10 @@ class GridView : public ControlView {
       if (e->type() == QEvent::MouseButtonPress) {
         drag_from_ = i.row();
       } else {
-        grid_.UserDblClickCell(i.column(), i.row());
+        // Its first release was the click; the release to come is no
+        // second one (nor a drop).
+        drag_from_ = -1;
+        grid_.UserSecondClickCell(i.column(), i.row());
         sync_current();
       }
       return true;
@@ -417,16 +425,27 @@ class GridView : public ControlView {
       const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
       const QModelIndex idx = table()->indexAt(p);
       if (idx.isValid()) {
-        const Rect r = grid_.CellRect(idx.column(), idx.row());
         const QRect q = table()->visualRect(idx);
-        grid_.UserMouseMove(0, r.left + (p.x() - q.left()), r.top + (p.y() - q.top()));
-        if (QTableWidgetItem* item = table()->item(idx.row(), idx.column())) {
-          item->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(idx.column(), idx.row())) : QString());
-        }
+        pointer_over(idx.column(), idx.row(), p - q.topLeft(), table()->item(idx.row(), idx.column()));
       }
       return false;
     }
+    if (o == table()->horizontalHeader()->viewport() && e->type() == QEvent::MouseMove) {
+      QHeaderView* h = table()->horizontalHeader();
+      const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+      const int c = h->logicalIndexAt(p.x());
+      if (c >= 0) pointer_over(c, 0, QPoint(p.x() - h->sectionViewportPosition(c), p.y()), table()->horizontalHeaderItem(c));
+      return false;
+    }
     return ControlView::eventFilter(o, e);
+  }
+
+  // The pointer at `at` within cell (c, r): the model hears it in its own
+  // coordinates, and the cell's hint is the one its move set.
+  void pointer_over(int c, int r, QPoint at, QTableWidgetItem* item) {
+    const Rect cell = grid_.CellRect(c, r);
+    grid_.UserMouseMove(0, cell.left + at.x(), cell.top + at.y());
+    if (item != nullptr) item->setToolTip(grid_.ShowHint() ? qtext(grid_.CellHint(c, r)) : QString());
   }
 
   StringGrid& grid_;
