@@ -239,5 +239,29 @@ TEST_F(MaterialView, TabWalksACompleteRowIntoTheNext) {
   EXPECT_EQ(QApplication::focusWidget(), t);  // Tab stays in the grid
 }
 
+// Tab walks to Opt3 and the row numbers stay in view; Home brings the
+// first columns back. A '.' typed into a number cell under a comma locale
+// is its decimal comma.
+TEST_F(MaterialView, TheNumbersStayInViewAndAPointIsTheDecimalComma) {
+  QTableWidget* t = open();
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(grid().SetCurrent(kColName, 1));
+  while (grid().Col() < kColOption3) QTest::keyClick(t, Qt::Key_Tab);
+  ASSERT_EQ(grid().Row(), 1);
+  EXPECT_FALSE(t->isColumnHidden(kColNumber));
+  EXPECT_EQ(t->columnViewportPosition(kColNumber), 0);
+  EXPECT_EQ(t->item(1, kColNumber)->text(), QStringLiteral("1"));
+  EXPECT_TRUE(t->viewport()->rect().contains(t->visualRect(t->model()->index(1, kColOption3))));
+  QTest::keyClick(t, Qt::Key_Home);
+  EXPECT_EQ(grid().Col(), kColName);
+  EXPECT_FALSE(t->isColumnHidden(kColName));
+  EXPECT_EQ(t->columnViewportPosition(kColName), grid().ColWidth(kColNumber));
+
+  ASSERT_TRUE(grid().SetCurrent(kColPierce, 1));
+  for (const char* key : {"3", ".", "5"}) QTest::keyClicks(QApplication::focusWidget(), key);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(grid().Cell(kColPierce, 1), "3,5");
+}
+
 }  // namespace
 }  // namespace crvn::forms

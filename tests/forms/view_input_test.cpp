@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTableWidget>
 #include <QTest>
@@ -599,30 +600,89 @@ TEST_F(Views, CheckCellsToggleOncePerClickOrSpaceAndNumberCellsTakeOnlyNumbers) 
   EXPECT_FALSE(grid->CellChecked(1, 1));
   EXPECT_EQ(t->item(1, 1)->checkState(), Qt::Unchecked);
 
-  const QString sep = QString(QChar::fromLatin1(DecimalSeparator()));
   struct Case {
+    char sep;
     int col;
-    QString typed, kept;
+    std::function<void(QWidget*)> keys;
+    QString kept;
   };
-  // A float cell takes digits, a leading '-' and the locale's separator once;
-  // a number cell digits and '-' alone.
+  const auto typed = [](const char* text) { return [text](QWidget* w) { QTest::keyClicks(w, text); }; };
+  // A float cell takes digits, a leading '-' and one decimal separator, the
+  // locale's, whether '.' or ',' is typed (the keypad's too); a number cell
+  // digits and '-' alone.
   const Case cases[] = {
-      {2, QStringLiteral("abc"), QString()},
-      {2, QStringLiteral("-3") + sep + QStringLiteral("1") + sep + QStringLiteral("x5"), QStringLiteral("-3") + sep + QStringLiteral("15")},
-      {3, QStringLiteral("12") + sep + QStringLiteral("5"), QStringLiteral("125")},
+      {',', 2, typed("abc"), QString()},
+      {',', 2, typed("-3,1,x5"), QStringLiteral("-3,15")},
+      {',', 2, typed("3.5"), QStringLiteral("3,5")},
+      {',', 2, typed("3.5.1"), QStringLiteral("3,51")},
+      {',', 2, [](QWidget* w) {
+         QTest::keyClick(w, Qt::Key_3);
+         QTest::keyClick(w, Qt::Key_Period, Qt::KeypadModifier);
+         QTest::keyClick(w, Qt::Key_5);
+       }, QStringLiteral("3,5")},
+      {'.', 2, typed("3,5"), QStringLiteral("3.5")},
+      {'.', 2, typed("-0.25"), QStringLiteral("-0.25")},
+      {',', 3, typed("12,5"), QStringLiteral("125")},
+      {',', 3, typed("1.5"), QStringLiteral("15")},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed.toStdString());
+    SCOPED_TRACE(c.kept.toStdString());
+    SetDecimalSeparatorForTesting(c.sep);
     grid->SetCell(c.col, 2, "");
     grid->SetCurrent(c.col, 2);
     t->editItem(t->item(2, c.col));
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
     ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, c.typed);
+    c.keys(editor);
+    SetDecimalSeparatorForTesting(0);
     EXPECT_EQ(editor->text(), c.kept);  // what the editor let in
     QTest::keyClick(editor, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the editor goes
   }
+}
+
+// A grid with a horizontal scroll bar scrolls by whole columns and keeps
+// its fixed column: moved right by Tab or the scroll bar, its row numbers
+// stay; Home brings the first columns back.
+TEST_F(Views, AFixedColumnStaysWhenTheGridScrollsSideways) {
+  auto* grid = form_.add<StringGrid>("Materials", 10, 4);
+  grid->SetBounds(8, 8, 300, 100);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  GridOptions o = grid->Options();
+  o.tabs = true;
+  grid->SetOptions(o);
+  for (int r = 1; r < 4; ++r) grid->SetCell(0, r, std::to_string(r));
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  focus(t);
+  grid->SetCurrent(1, 1);
+  const auto fixed_column_shown = [&] {
+    EXPECT_FALSE(t->isColumnHidden(0));
+    EXPECT_EQ(t->columnViewportPosition(0), 0);
+    EXPECT_EQ(t->item(1, 0)->text(), QStringLiteral("1"));
+  };
+  for (int i = 0; i < 8; ++i) QTest::keyClick(t, Qt::Key_Tab);
+  ASSERT_EQ(grid->Col(), 9);
+  EXPECT_GT(grid->LeftCol(), 1);
+  fixed_column_shown();
+  const QRect current = t->visualRect(t->model()->index(1, 9));
+  EXPECT_TRUE(t->viewport()->rect().contains(current)) << current.x() << "," << current.width();
+  EXPECT_TRUE(t->isColumnHidden(1));
+  EXPECT_EQ(t->horizontalScrollBar()->value(), grid->LeftCol() - 1);
+
+  QTest::keyClick(t, Qt::Key_Home);
+  EXPECT_EQ(grid->Col(), 1);
+  EXPECT_EQ(grid->LeftCol(), 1);
+  EXPECT_FALSE(t->isColumnHidden(1));
+  fixed_column_shown();
+
+  t->horizontalScrollBar()->setValue(2);  // the bar dragged two columns on
+  EXPECT_EQ(grid->LeftCol(), 3);
+  EXPECT_TRUE(t->isColumnHidden(2));
+  EXPECT_FALSE(t->isColumnHidden(3));
+  fixed_column_shown();
+  EXPECT_EQ(grid->ColWidth(1), grid->DefaultColWidth());  // hiding a column is no resize
 }
 
 // A double click as the platform delivers it: press, release, the second
@@ -641,7 +701,7 @@ void double_click(QWidget* w, QPoint at) {
 // twice, a row dragged by its fixed cell too.
 TEST_F(Views, ADoubleClickOnACellIsOneClickAndOneDoubleClick) {
   auto* grid = form_.add<StringGrid>("IODisplay", 4, 3);
-  grid->SetBounds(8, 8, 200, 80);
+  grid->SetBounds(8, 8, 300, 80);
   grid->SetFixedCols(1);
   grid->SetFixedRows(1);
   std::vector<std::string> heard;

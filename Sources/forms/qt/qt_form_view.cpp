@@ -157,12 +157,14 @@ void FormView::control_destroyed(Control& control) {
   if (it == views_.end()) return;
   // The widget goes with its control: left in the window it would paint
   // (a picture at unload) from a control that is gone. Later, as this may
-  // run in one of the widget's own handlers.
-  if (QWidget* w = it->second->widget()) {
+  // run in one of the widget's own handlers. The view goes first: what the
+  // hiding sets off in the widget reaches no view of the dead control.
+  const QPointer<QWidget> w = it->second->widget();
+  views_.erase(it);
+  if (w) {
     w->hide();
     w->deleteLater();
   }
-  views_.erase(it);
 }
 
 void FormView::closeEvent(QCloseEvent* event) {

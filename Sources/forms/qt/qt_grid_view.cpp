@@ -3,12 +3,8 @@
 #include <QAbstractItemView>
 #include <QFrame>
 #include <QHeaderView>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QMetaProperty>
-#include <QRegularExpressionValidator>
 #include <QScrollBar>
-#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolTip>
@@ -17,7 +13,7 @@
 #include <utility>
 
 #include "forms/controls/string_grid.h"
-#include "forms/support/lenient_number.h"
+#include "forms/qt/qt_cell_editors.h"
 #include "forms/qt/qt_control_views.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
@@ -27,75 +23,47 @@ namespace {
 
 // ---- string grid ----
 
-// Hands every commit of a cell editor to the view, also one whose text is
-// the cell's own (an item model would drop it as no change): retyping a
-// value is an entry the window acts on.
-// Its editors take what the cell's editor kind takes: a number editor only
-// digits and a leading '-', a float editor one decimal separator of the
-// locale's besides.
-// A key that moves the current cell (Tab, the arrows up and down, the page
-// keys) or Return ends the edit first: the text goes into the cell, the
-// editor closes, and the key goes on to the grid, which moves as it
-// decides; Qt never moves the current cell past the grid's checks.
-class CommitEveryEdit : public QStyledItemDelegate {
+// A table whose columns scroll as the grid's do, when it has a horizontal
+// scroll bar: by whole columns, the fixed ones staying in place. The view
+// hides the columns between the fixed ones and the grid's LeftCol; the
+// contents never scroll sideways, and the scroll bar stands for LeftCol (its
+// range and value are set by columns_shown after every layout of Qt's).
+// Without the bar the table scrolls as Qt's does.
+class GridTable : public QTableWidget {
  public:
-  using Commit = std::function<void(const QModelIndex&, const QString&)>;
-  using Kind = std::function<CellEditor(const QModelIndex&)>;
-  using Leave = std::function<void(QKeyEvent*)>;
-  CommitEveryEdit(QObject* parent, Commit commit, Kind kind, Leave leave)
-      : QStyledItemDelegate(parent), commit_(std::move(commit)), kind_(std::move(kind)), leave_(std::move(leave)) {}
-  bool eventFilter(QObject* object, QEvent* event) override {
-    auto* editor = qobject_cast<QWidget*>(object);
-    if (editor != nullptr && event->type() == QEvent::KeyPress && ends_edit(*static_cast<QKeyEvent*>(event))) {
-      emit commitData(editor);
-      emit closeEditor(editor, QAbstractItemDelegate::NoHint);
-      leave_(static_cast<QKeyEvent*>(event));
-      return true;
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
-  }
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    auto* line = qobject_cast<QLineEdit*>(editor);
-    const CellEditor kind = kind_(index);
-    if (line != nullptr && (kind == CellEditor::Number || kind == CellEditor::Float)) {
-      QString pattern = QStringLiteral("-?[0-9]*");
-      if (kind == CellEditor::Float) {
-        pattern += QStringLiteral("(") + QRegularExpression::escape(QString(QLatin1Char(DecimalSeparator()))) +
-                   QStringLiteral("[0-9]*)?");
-      }
-      line->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), line));
-    }
-    return editor;
-  }
-  void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
-    const QMetaProperty p = editor->metaObject()->userProperty();
-    commit_(index, p.isValid() ? p.read(editor).toString() : QString());
-  }
+  using QTableWidget::QTableWidget;
+  bool whole_columns = false;
+  std::function<void()> columns_shown;
 
- private:
-  static bool ends_edit(const QKeyEvent& k) {
-    switch (k.key()) {
-      case Qt::Key_Tab:
-      case Qt::Key_Backtab:
-      case Qt::Key_Up:
-      case Qt::Key_Down:
-      case Qt::Key_PageUp:
-      case Qt::Key_PageDown:
-      case Qt::Key_Return:
-      case Qt::Key_Enter: return true;
-      default: return false;
+ protected:
+  void scrollContentsBy(int dx, int dy) override { QTableWidget::scrollContentsBy(whole_columns ? 0 : dx, dy); }
+  void updateGeometries() override {
+    if (!whole_columns) {
+      QTableWidget::updateGeometries();
+      return;
     }
+    {
+      const QSignalBlocker block(horizontalScrollBar());
+      QTableWidget::updateGeometries();
+    }
+    if (columns_shown) columns_shown();
   }
-
-  Commit commit_;
-  Kind kind_;
-  Leave leave_;
+  void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+    if (!whole_columns) {
+      QTableWidget::scrollTo(index, hint);
+      return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const QSignalBlocker block(bar);
+    const int left = bar->value();
+    QTableWidget::scrollTo(index, hint);  // the rows; the grid chose its columns
+    bar->setValue(left);
+  }
 };
 
 class GridView : public ControlView {
  public:
-  GridView(FormView& f, StringGrid& g, QWidget* p) : ControlView(f, g, new QTableWidget(p)), grid_(g) {
+  GridView(FormView& f, StringGrid& g, QWidget* p) : ControlView(f, g, new GridTable(p)), grid_(g) {
     auto* w = table();
     w->horizontalHeader()->hide();
     w->verticalHeader()->hide();
@@ -134,10 +102,20 @@ class GridView : public ControlView {
                        report_view_rows();
                        grid_.UserScroll(v + grid_.FixedRows(), grid_.LeftCol());
                      });
-    QObject::connect(w->horizontalHeader(), &QHeaderView::sectionResized, this,
-                     [this](int c, int, int width) { grid_.UserResizeColumn(c, width); });
+    QObject::connect(w->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int width) {
+      if (!showing_columns_) grid_.UserResizeColumn(c, width);  // not a column hidden or shown by the scroll
+    });
+    static_cast<GridTable*>(w)->columns_shown = [this] { set_column_bar(); };
+    QObject::connect(w->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
+      if (static_cast<GridTable*>(table())->whole_columns) grid_.UserScroll(grid_.TopRow(), grid_.FixedCols() + v);
+    });
     QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, this,
                      [this](int c) { grid_.UserClickCell(c, 0); });
+  }
+
+  ~GridView() override {
+    // The widget may outlive its view (deleted later).
+    if (auto* t = static_cast<GridTable*>(widget())) t->columns_shown = nullptr;
   }
 
   void mirror(Change what) override {
@@ -171,6 +149,7 @@ class GridView : public ControlView {
     }
     w->setShowGrid(grid_.Options().lines);
     w->setHorizontalScrollBarPolicy(grid_.Options().scroll_h ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    static_cast<GridTable*>(w)->whole_columns = grid_.Options().scroll_h;
     w->setVerticalScrollBarPolicy(grid_.Options().scroll_v ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     w->setEditTriggers(grid_.Options().editing ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                                      QAbstractItemView::AnyKeyPressed
@@ -273,8 +252,38 @@ class GridView : public ControlView {
 
   void sync_current() {
     const QSignalBlocker block(table());
+    show_from_left_col();
     table()->setCurrentCell(grid_.Row(), grid_.Col());
     table()->verticalScrollBar()->setValue(grid_.TopRow() - grid_.FixedRows());
+  }
+
+  // The columns from the grid's LeftCol on are shown after the fixed ones.
+  void show_from_left_col() {
+    auto* w = static_cast<GridTable*>(table());
+    showing_columns_ = true;
+    for (int c = 0; c < w->columnCount(); ++c) {
+      const bool hide = w->whole_columns && c >= grid_.FixedCols() && c < grid_.LeftCol();
+      if (w->isColumnHidden(c) != hide) w->setColumnHidden(c, hide);
+    }
+    showing_columns_ = false;
+    if (w->whole_columns) set_column_bar();
+  }
+
+  // The scroll bar runs from the first scrolling column to the last LeftCol
+  // that still fills the table's width.
+  void set_column_bar() {
+    auto* w = table();
+    int room = w->viewport()->width();
+    for (int c = 0; c < std::min(grid_.FixedCols(), grid_.ColCount()); ++c) room -= grid_.ColWidth(c);
+    int last = grid_.ColCount();
+    while (last > grid_.FixedCols() && room - grid_.ColWidth(last - 1) >= 0) room -= grid_.ColWidth(--last);
+    last = std::min(last, grid_.ColCount() - 1);
+    QScrollBar* bar = w->horizontalScrollBar();
+    const QSignalBlocker block(bar);
+    bar->setRange(0, std::max(last - grid_.FixedCols(), 0));
+    bar->setSingleStep(1);
+    bar->setPageStep(std::max(grid_.VisibleColCount(), 1));
+    bar->setValue(grid_.LeftCol() - grid_.FixedCols());
   }
 
   void edited(QTableWidgetItem* item) {
@@ -450,6 +459,7 @@ class GridView : public ControlView {
 
   StringGrid& grid_;
   bool repaint_queued_ = false;
+  bool showing_columns_ = false;
   std::pair<int, int> shown_fixed_{-1, -1};  // the fixed columns and rows the cells were mirrored with
   int drag_from_ = -1;  // the row being dragged
   QPersistentModelIndex pressed_;  // where the left button went down
