@@ -2,6 +2,7 @@
    libCRVN2.so, connects to the first board (an emulated one through
    CRVN2_DEVICE_DIR) and prints "ready". Then it answers lines on stdin:
      eeprom PERIOD  opens the user-EEPROM editor with that refresh period
+     basic          opens the BASIC console window
      read ADDRESS   prints the board's EEPROM byte there ("RESULT VALUE")
      event STATE    announces a step of the cutting sequence (the main
                     script's Event function runs on the library's worker)
@@ -21,6 +22,7 @@
 typedef int32_t (*ConnectFn)(int32_t);
 typedef int32_t (*DisconnectFn)(void);
 typedef void (*PeriodFn)(int32_t);
+typedef void (*OpenFn)(void);
 typedef int32_t (*ReadFn)(int32_t, int32_t, uint8_t*);
 typedef int32_t (*EventFn)(int32_t);
 typedef int32_t (*PlasmaFn)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
@@ -52,10 +54,11 @@ int main(int argc, char** argv) {
   ConnectFn connect = (ConnectFn)dlsym(lib, "_CRVN_Connect");
   DisconnectFn disconnect = (DisconnectFn)dlsym(lib, "_CRVN_Disconnect");
   PeriodFn editor = (PeriodFn)dlsym(lib, "_CRVN_UserEEPROMDlg");
+  OpenFn basic = (OpenFn)dlsym(lib, "_CRVN_BasicControlDlg");
   ReadFn read = (ReadFn)dlsym(lib, "_CRVN_ReadEEPROM");
   EventFn event = (EventFn)dlsym(lib, "_CRVN_ProcessEvent");
   plasma_dialog = (PlasmaFn)dlsym(lib, "_CRVN_PlasmaSettingDlg");
-  if (!connect || !disconnect || !editor || !read || !event || !plasma_dialog) return 1;
+  if (!connect || !disconnect || !editor || !basic || !read || !event || !plasma_dialog) return 1;
   if (connect(0) != 1) {
     fprintf(stderr, "no board\n");
     return 1;
@@ -68,6 +71,9 @@ int main(int argc, char** argv) {
   while (fgets(line, sizeof line, stdin) != NULL) {
     if (strncmp(line, "eeprom ", 7) == 0) {
       editor((int32_t)strtol(line + 7, NULL, 10));
+      printf("ok\n");
+    } else if (strncmp(line, "basic", 5) == 0) {
+      basic();
       printf("ok\n");
     } else if (strncmp(line, "read ", 5) == 0) {
       uint8_t b = 0;
