@@ -3,6 +3,8 @@
 // code memo (tokeniser hook across lines, completions, undo).
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -236,6 +238,53 @@ TEST(CodeMemo, TheTokeniserCarriesItsStateFromLineToLine) {
   EXPECT_EQ(memo->Text(), "a {b\nc\nd} e!\n");
   memo->SetText("new");
   EXPECT_FALSE(memo->CanUndo());
+}
+
+// The memo's selection under the user's keys: what a key does over a
+// selection spanning lines, across the line breaks at its ends, and the
+// text and selection undo brings back.
+TEST(CodeMemo, KeysReplaceTheSelectionAndUndoBringsItBack) {
+  ManualUi ui;
+  Form f("TEditor", "Editor");
+  auto* memo = f.add<CodeMemo>("Code");
+  struct Case {
+    const char* what;
+    TextSel sel;
+    std::function<void()> user;
+    const char* expected;
+    TextPos caret;
+  };
+  const Case cases[] = {
+      {"a character over two lines", {{0, 2}, {1, 1}}, [&] { memo->UserKeyPress(U'Z'); }, "abZwo\nthree", {0, 3}},
+      {"Return over a part, backwards", {{1, 2}, {1, 0}}, [&] { memo->UserKeyPress(U'\r'); }, "abc\n\no\nthree", {2, 0}},
+      {"backspace at a line start joins", {{1, 0}, {1, 0}}, [&] { memo->UserKeyPress(8); }, "abctwo\nthree", {0, 3}},
+      {"backspace at the very start", {{0, 0}, {0, 0}}, [&] { memo->UserKeyPress(8); }, "abc\ntwo\nthree", {0, 0}},
+      {"delete at a line end joins", {{0, 3}, {0, 3}}, [&] { memo->UserKeyDown(kVkDelete, 0); }, "abctwo\nthree", {0, 3}},
+      {"delete at the very end", {{2, 5}, {2, 5}}, [&] { memo->UserKeyDown(kVkDelete, 0); }, "abc\ntwo\nthree", {2, 5}},
+      {"delete over everything", {{0, 0}, {2, 5}}, [&] { memo->UserKeyDown(kVkDelete, 0); }, "", {0, 0}},
+      {"a paste over a part", {{0, 1}, {2, 2}}, [&] { memo->UserInsert("1\n2\n"); }, "a1\n2\nree", {2, 0}},
+      {"Ctrl+Z undoes a replacement", {{0, 0}, {2, 5}}, [&] {
+         memo->UserKeyPress(U'x');
+         memo->UserKeyDown('Z', kCtrl);
+       }, "abc\ntwo\nthree", {2, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memo->SetText("abc\ntwo\nthree");
+    memo->SetSel(c.sel);
+    c.user();
+    EXPECT_EQ(memo->Text(), c.expected);
+    EXPECT_EQ(memo->Sel().caret, c.caret);
+  }
+  memo->SetText("abc\ntwo\nthree");
+  memo->SelectAll();
+  EXPECT_EQ(memo->SelText(), "abc\ntwo\nthree");
+  memo->UserKeyPress(U'x');
+  memo->Undo();  // the selection comes back with the text
+  EXPECT_EQ(memo->Sel(), (TextSel{{0, 0}, {2, 5}}));
+  memo->Redo();
+  EXPECT_EQ(memo->Text(), "x");
+  EXPECT_TRUE(memo->Sel().Empty());
 }
 
 }  // namespace
