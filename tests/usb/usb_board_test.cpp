@@ -87,7 +87,7 @@ class UsbBoardTest : public ::testing::Test {
     return g_bus->plug(port, name, processor, vendor);
   }
   void unplug(int port) { g_bus->unplug(port); }
-  static bool count_is(uint32_t n) {
+  static bool count_is(int32_t n) {
     return eventually([n] { return _MPUSBGetDeviceCount(kVidPid) == n; });
   }
 
@@ -101,8 +101,8 @@ TEST_F(UsbBoardTest, BoardsAreNumberedByTheirPortAndOtherVendorsAreLeftOut) {
   plug(3, "other", &other, 0x1234);
   plug(2, "boardA", &a);
   ASSERT_TRUE(count_is(2));
-  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 2u);
-  EXPECT_EQ(_MPUSBGetDeviceCount("VID_04D8&PID_0001"), 0u);  // only the instance text is lowered
+  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 2);
+  EXPECT_EQ(_MPUSBGetDeviceCount("VID_04D8&PID_0001"), 0);  // only the instance text is lowered
   EXPECT_EQ(serial_of(0), "boardA");
   EXPECT_EQ(serial_of(1), "boardB");
   EXPECT_EQ(_MPUSBOpen(2, kVidPid, nullptr, 0, 0), MPUSB_INVALID_HANDLE);
