@@ -308,6 +308,48 @@ TEST_F(UsbBoardTest, AStalledEndpointIsClearedSoTheNextCommandPasses) {
   EXPECT_EQ(bits, 0x44);
 }
 
+struct LostReplyRow {
+  const char* name;
+  std::function<void(emu::UsbDevice&, emu::BoardModel&)> lose;  // arms the loss of the next reply
+};
+
+// A stall on a query's read, a reply that comes after the query's time-out
+// and a reply that never comes: the query fails, and the write/read pairs
+// after it read back their own values, never the lost reply that the board
+// still holds or sends late. The late and the dropped reply each wait out
+// the library's 1000 ms read.
+TEST_F(UsbBoardTest, NoQueryReadsTheReplyOfAnEarlierOne) {
+  emu::BoardModel model;
+  emu::UsbDevice& dev = plug(2, "board0", &model);
+  ASSERT_TRUE(count_is(1));
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  const LostReplyRow rows[] = {
+      {"stall on the read", [](emu::UsbDevice& d, emu::BoardModel&) { d.stall_next_read(); }},
+      {"late, past the time-out", [](emu::UsbDevice& d, emu::BoardModel&) { d.hold_next_reply(); }},
+      {"dropped", [](emu::UsbDevice&, emu::BoardModel& m) { m.inject(emu::ReplyFault::kNoReply); }},
+  };
+  int32_t value = 1000;
+  for (const LostReplyRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    model.update([&](emu::BoardState& s) { s.user_mem[0] = uint32_t(value); });
+    row.lose(dev, model);
+    int32_t v = 99;
+    EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+    EXPECT_EQ(v, 0);
+    for (int pair = 0; pair < 4; ++pair) {
+      ++value;
+      int32_t got = 0;
+      EXPECT_EQ(_CRVN_WriteUserMem(0, value), 1);
+      EXPECT_EQ(_CRVN_ReadUserMem(0, &got), 1);
+      EXPECT_EQ(got, value);
+      EXPECT_EQ(_CRVN_SetOutputAll(value), 1);
+      EXPECT_EQ(_CRVN_GetOutputAll(&got), 1);
+      EXPECT_EQ(got, value);
+    }
+  }
+  EXPECT_EQ(model.interleaved(), 0);
+}
+
 // The transaction starts its read from its write's completion, so that both
 // complete in one round of libusb's events: a status query costs fewer
 // usbdevfs requests (each one a round trip to umockdev's worker) than the
