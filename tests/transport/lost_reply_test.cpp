@@ -14,6 +14,7 @@
 #include "core/commands/command_packet.h"
 #include "crvn2/crvn2.h"
 #include "emulated_boards.h"
+#include "own_reply_pairs.h"
 #include "platform/last_error.h"
 
 namespace crvn::testing {
@@ -95,16 +96,7 @@ TEST_F(LostReplyTest, NoQueryReadsTheReplyOfAnEarlierOne) {
     board_->clear_writes();
     for (size_t i = 0; i < row.losses.size(); ++i) lose_a_reply(row.losses[i], i + 1);
     EXPECT_TRUE(connected());
-    for (int pair = 0; pair < 4; ++pair) {
-      ++value;
-      int32_t got = 0;
-      EXPECT_EQ(_CRVN_WriteUserMem(0, value), 1);
-      EXPECT_EQ(_CRVN_ReadUserMem(0, &got), 1);
-      EXPECT_EQ(got, value);
-      EXPECT_EQ(_CRVN_SetOutputAll(value), 1);
-      EXPECT_EQ(_CRVN_GetOutputAll(&got), 1);
-      EXPECT_EQ(got, value);
-    }
+    expect_pairs_read_their_own_values(&value, 4);
     EXPECT_EQ(board_->pending_replies(), 0u);
   }
   EXPECT_EQ(model_.interleaved(), 0);

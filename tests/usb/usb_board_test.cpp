@@ -16,6 +16,7 @@
 
 #include "board_emulator/board_model.h"
 #include "crvn2/crvn2.h"
+#include "own_reply_pairs.h"
 #include "usb_board_emulator/usb_bus.h"
 
 namespace {
@@ -319,6 +320,7 @@ struct LostReplyRow {
 // still holds or sends late. The late and the dropped reply each wait out
 // the library's 1000 ms read.
 TEST_F(UsbBoardTest, NoQueryReadsTheReplyOfAnEarlierOne) {
+  using crvn::testing::expect_pairs_read_their_own_values;
   emu::BoardModel model;
   emu::UsbDevice& dev = plug(2, "board0", &model);
   ASSERT_TRUE(count_is(1));
@@ -336,16 +338,7 @@ TEST_F(UsbBoardTest, NoQueryReadsTheReplyOfAnEarlierOne) {
     int32_t v = 99;
     EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
     EXPECT_EQ(v, 0);
-    for (int pair = 0; pair < 4; ++pair) {
-      ++value;
-      int32_t got = 0;
-      EXPECT_EQ(_CRVN_WriteUserMem(0, value), 1);
-      EXPECT_EQ(_CRVN_ReadUserMem(0, &got), 1);
-      EXPECT_EQ(got, value);
-      EXPECT_EQ(_CRVN_SetOutputAll(value), 1);
-      EXPECT_EQ(_CRVN_GetOutputAll(&got), 1);
-      EXPECT_EQ(got, value);
-    }
+    expect_pairs_read_their_own_values(&value, 4);
   }
   EXPECT_EQ(model.interleaved(), 0);
 }
