@@ -494,12 +494,14 @@ static int case_reload(const char* path) {
 }
 #endif
 
+typedef int32_t (*OneFn)(int32_t);
 typedef int32_t (*OutFn)(int32_t*);
 typedef int32_t (*InOutFn)(int32_t, int32_t*);
 typedef int32_t (*TwoFn)(int32_t, int32_t);
 
-/* The commands tried after the failed connect, a query and a command
-   that only sends of each kind. */
+/* The commands tried after the failed connect, queries and commands that
+   only send: 1 when every one returned 0 (a failed query leaves its value
+   at 0). */
 static int failed_commands(void* lib) {
   int32_t v[4] = {7, 7, 7, 7};
   int failed = 0;
@@ -508,8 +510,8 @@ static int failed_commands(void* lib) {
   failed += ((InOutFn)symbol(lib, "_CRVN_ReadUserMem"))(0, v) == 0;
   failed += ((TwoFn)symbol(lib, "_CRVN_SetOutput"))(1, 1) == 0;
   failed += ((TwoFn)symbol(lib, "_CRVN_WriteUserMem"))(0, 5) == 0;
-  failed += ((ConnectFn)symbol(lib, "_CRVN_SetOutputAll"))(3) == 0;
-  failed += ((ConnectFn)symbol(lib, "_CRVN_ErrorReset"))(1) == 0;
+  failed += ((OneFn)symbol(lib, "_CRVN_SetOutputAll"))(3) == 0;
+  failed += ((OneFn)symbol(lib, "_CRVN_ErrorReset"))(1) == 0;
   return failed == 7 && v[0] == 0;
 }
 
@@ -534,7 +536,8 @@ static int case_failed_connect(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n",
+            argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];

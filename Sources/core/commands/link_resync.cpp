@@ -49,7 +49,8 @@ usb::ExchangeResult resync(MPUSB_HANDLE w, MPUSB_HANDLE r, uint32_t write_ms, ui
   const Clock::time_point start = Clock::now();
   uint8_t reply[kReadSize];
   uint32_t got = 0;
-  usb::ExchangeResult result = usb::write_then_read(w, probe, sizeof probe, write_ms, r, reply, kReadSize, &got, read_ms);
+  usb::ExchangeResult result =
+      usb::write_then_read(w, probe, sizeof probe, write_ms, r, reply, kReadSize, &got, read_ms);
   for (int dropped = 0; result == usb::ExchangeResult::kDone; ++dropped) {
     if (got == expected && reply[1] == kProbeCode) {
       reset_step();
@@ -60,7 +61,8 @@ usb::ExchangeResult resync(MPUSB_HANDLE w, MPUSB_HANDLE r, uint32_t write_ms, ui
       return usb::ExchangeResult::kReadFailed;
     }
     // Once the time is spent, a read still takes what has already come.
-    if (_MPUSBRead(r, reply, kReadSize, &got, left_of(read_ms, start)) != 1) return usb::ExchangeResult::kReadFailed;
+    if (_MPUSBRead(r, reply, kReadSize, &got, left_of(read_ms, start)) != 1)
+      return usb::ExchangeResult::kReadFailed;
   }
   return result;
 }
