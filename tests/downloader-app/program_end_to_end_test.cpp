@@ -1,9 +1,10 @@
 // The real Downloader program, offscreen, against the loopback test server:
 // it resumes into the stored target, downloads the whole file, and a SIGTERM
-// after the server sent everything ends it through the session-end path.
-// Then the file is whole, the record and the run-once entry stay for the
-// next login, and one closing report reached the server. A second run, as
-// the next login starts it, finds the file whole.
+// once the transfer has ended ends it through the session-end path. Then
+// the file is whole, the record stays, the run-once entry is gone (nothing
+// is left to continue at the next login), and one closing report reached
+// the server. A second run finds the file whole. An interrupted download,
+// by contrast, keeps its entry.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -29,11 +30,7 @@ pid_t Start(const std::string& program, bool from_autostart) {
                         : dltest::StartProgram(program);
 }
 
-size_t DownloadRequests(http_test::HttpTestServer& server) {
-  return dltest::RequestsFor(server, dltest::kFile);
-}
-
-TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
+TEST(ProgramEndToEnd, DownloadsWholeAndTheSessionEndAtCompleteRemovesTheRunOnceEntry) {
   const std::string program = ProgramPath();
   if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
 
@@ -44,16 +41,14 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " throttle=1500000");
   // A stored target that still opens: the program uses it without asking.
   const std::string target = dltest::PrepareRun(home, server, "offscreen");
+  const std::string log = dltest::SwitchOnLibraryLog(home);
 
   pid_t pid = Start(program, false);
   ASSERT_GT(pid, 0);
-
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (FileSize(target) < size && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(FileSize(target), size) << "the download did not finish";
-  // The dialog polls once a second: leave it several polls (a loaded
-  // machine runs the sanitizer build slowly) to see the end of the transfer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+  // The dialog's session-end handling takes the end of the transfer even
+  // before its next poll has seen it.
+  ASSERT_TRUE(dltest::WaitForFileText(log, dltest::kTransferCompleteLogLine, 60000)) << "the download did not end";
+  ASSERT_EQ(FileSize(target), size);
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid, 30000), 0);
 
@@ -61,9 +56,7 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
   EXPECT_GT(downloader::ReadDownloadDuration("Downloader"), 0u);
   EXPECT_EQ(downloader::ReadDownloadDisconnects("Downloader"), 0);
-  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
-  const std::string entry = dltest::TestHome::read_file(dl::platform::autostart_entry_path("Downloader"));
-  EXPECT_NE(entry.find("Exec=\"" + program + "\" \"--from-autostart\""), std::string::npos) << entry;
+  EXPECT_FALSE(dl::platform::autostart_entry_exists("Downloader"));
 
   const std::vector<std::string> reports = dltest::Reports(server);
   ASSERT_EQ(reports.size(), 1u);
@@ -77,16 +70,13 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   EXPECT_EQ(report.rfind("/cgi-bin/redirect.cgi?&dest=downloaderreport&status=success&duration=", 0), 0u) << report;
   EXPECT_NE(report.find(expected_tail), std::string::npos) << report;
 
-  // The next login starts it from the entry: the stored target is already
-  // whole, the dialog completes at once, and the file stays as it is.
-  const size_t gets_before = DownloadRequests(server);
+  // Started again (as an entry left by an earlier run would start it): the
+  // stored target is already whole, the dialog completes at once, the file
+  // stays as it is, and the entry is gone again.
+  ::unlink(log.c_str());
   pid = Start(program, true);
   ASSERT_GT(pid, 0);
-  const auto resume_deadline = Clock::now() + std::chrono::seconds(60);
-  while (DownloadRequests(server) == gets_before && Clock::now() < resume_deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_GT(DownloadRequests(server), gets_before) << "the second run never asked for the file";
-  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(dltest::WaitForFileText(log, dltest::kTransferCompleteLogLine, 60000)) << "the second run never ended";
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(WaitForExit(pid, 30000), 0);
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
@@ -95,9 +85,8 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   EXPECT_NE(reports_after[1].find("&status=success&"), std::string::npos) << reports_after[1];
   EXPECT_NE(reports_after[1].find("&dataReceived=" + std::to_string(size) + "&"), std::string::npos)
       << reports_after[1];
-  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+  EXPECT_FALSE(dl::platform::autostart_entry_exists("Downloader"));
 }
-
 
 // A terminal's Ctrl+C (SIGINT) and a closed terminal or session (SIGHUP)
 // end the program as the end of the session does: a report of the run,
