@@ -20,4 +20,8 @@ std::shared_ptr<ProxyCredentialPrompt> proxy_credential_prompt() {
   return g_prompt;
 }
 
+void stop_proxy_credential_questions() {
+  if (std::shared_ptr<ProxyCredentialPrompt> prompt = proxy_credential_prompt()) prompt->stop_asking();
+}
+
 }  // namespace dl::platform

@@ -183,6 +183,60 @@ class TestCancel : public dl::platform::ProxyPromptCancel {
   std::atomic<bool> flag{false};
 };
 
+// The credential dialog now shown, or null.
+QDialog* ShownPromptDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->findChild<QLineEdit*>("password") != nullptr)
+      return qobject_cast<QDialog*>(widget);
+  return nullptr;
+}
+
+// One question asked from a transfer's thread, as the transport asks it;
+// this thread runs the events that bring its dialog up.
+class AskOnThread {
+ public:
+  AskOnThread(qt::QtProxyPrompt& prompt, const dl::platform::ProxyPromptCancel& session) {
+    worker_ = std::thread([this, &prompt, &session] {
+      dl::platform::ProxyChallenge challenge;
+      challenge.target_host = "downloads.example";
+      given_ = prompt.ask(challenge, session, &credentials_);
+      done_ = true;
+    });
+  }
+  ~AskOnThread() {
+    if (worker_.joinable()) worker_.join();
+  }
+  // The dialog once it is shown; null when the question ended without one.
+  QDialog* WaitForDialog() {
+    while (!done_) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (QDialog* dialog = ShownPromptDialog()) return dialog;
+    }
+    return nullptr;
+  }
+  // Expects the question to end without a dialog (one shown is declined,
+  // so that the question still ends).
+  void ExpectNoDialog() {
+    QDialog* dialog = WaitForDialog();
+    EXPECT_EQ(dialog, nullptr) << "a question was shown";
+    if (dialog != nullptr) dialog->reject();
+  }
+  // The question's end: whether credentials were given, and which.
+  bool Finish(dl::platform::ProxyCredentials* credentials = nullptr) {
+    while (!done_) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker_.join();
+    QApplication::processEvents();
+    if (credentials != nullptr) *credentials = credentials_;
+    return given_;
+  }
+
+ private:
+  std::thread worker_;
+  std::atomic<bool> done_{false};
+  bool given_ = false;
+  dl::platform::ProxyCredentials credentials_;
+};
+
 // The prompt asked from a transfer's thread: its dialog comes up on this
 // thread; OK gives what was typed, Cancel and an abort give nothing; a
 // new session gets the last credentials without a dialog, a second demand
@@ -247,6 +301,76 @@ TEST_F(QtViewTest, ProxyPromptAsksOnTheInterfaceThread) {
   dl::platform::ProxyCredentials again;
   EXPECT_TRUE(prompt.ask(challenge, next, &again));
   EXPECT_EQ(again.password, "s3cret");
+}
+
+// A second demand of one session says that the last attempt failed and
+// keeps the user name. Once the prompt stops asking (the closing report),
+// another session still gets the credentials given last, but nothing is
+// shown: not for a refusal, not without credentials, and a question still
+// open goes away declined.
+TEST_F(QtViewTest, ProxyPromptAfterARefusalAndOnceItStopsAsking) {
+  qt::QtProxyPrompt prompt;
+  TestCancel session;
+  {
+    AskOnThread first(prompt, session);
+    QDialog* dialog = first.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("refused"), nullptr);
+    dialog->findChild<QLineEdit*>("user")->setText("alice");
+    dialog->findChild<QLineEdit*>("password")->setText("wrong");
+    ButtonWithText(dialog, "OK")->click();
+    EXPECT_TRUE(first.Finish());
+  }
+  {
+    AskOnThread again(prompt, session);
+    QDialog* dialog = again.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QLabel* refused = dialog->findChild<QLabel*>("refused");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->text().toStdString(), LoadResourceString(kStrProxyRefused));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("user")->text(), "alice");
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("password")->text().isEmpty());
+    if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS"))
+      dialog->grab().save(QString(dir) + "/proxy-refused.png");
+    dialog->findChild<QLineEdit*>("password")->setText("s3cret");
+    ButtonWithText(dialog, "OK")->click();
+    dl::platform::ProxyCredentials given;
+    EXPECT_TRUE(again.Finish(&given));
+    EXPECT_EQ(given.user, "alice");
+    EXPECT_EQ(given.password, "s3cret");
+  }
+
+  prompt.stop_asking();
+  TestCancel report;
+  {
+    AskOnThread first(prompt, report);
+    first.ExpectNoDialog();
+    dl::platform::ProxyCredentials given;
+    EXPECT_TRUE(first.Finish(&given));
+    EXPECT_EQ(given.password, "s3cret");
+  }
+  {
+    AskOnThread refused(prompt, report);
+    refused.ExpectNoDialog();
+    EXPECT_FALSE(refused.Finish());
+  }
+
+  qt::QtProxyPrompt never_given;
+  never_given.stop_asking();
+  {
+    AskOnThread ask(never_given, report);
+    ask.ExpectNoDialog();
+    EXPECT_FALSE(ask.Finish());
+  }
+
+  qt::QtProxyPrompt open;
+  {
+    AskOnThread ask(open, session);
+    ASSERT_NE(ask.WaitForDialog(), nullptr);
+    open.stop_asking();
+    EXPECT_FALSE(ask.Finish());
+    EXPECT_EQ(ShownPromptDialog(), nullptr) << "the question stayed open";
+  }
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 // The plain handle functions against the loopback test server: a transfer's
 // end seen once (by Check, or by a submit that found it over), then idle;
 // a second submit while one is outstanding; cancel emptying the query; a
-// synchronous submit that times
-// out against a stalling server; close during a transfer; streaming through
-// the handle functions; refused arguments.
+// synchronous submit that times out against a stalling server; close during
+// a transfer; streaming through the handle functions; refused arguments.
 #include <gtest/gtest.h>
 
 #include <string>
