@@ -122,4 +122,46 @@ TEST(ProgramEndToEnd, InterruptAndHangUpEndTheRunAsTheSessionEndDoes) {
   }
 }
 
+// The session ends while the proxy's credential prompt is open: the
+// transfer is cancelled and its prompt goes, and the closing report, sent
+// through the same proxy without credentials (none were given), takes the
+// proxy's refusal as its answer. No new prompt holds it: its wait never
+// runs out, so its request is never aborted.
+TEST(ProgramEndToEnd, TheReportAsksNothingWhenTheSessionEndsAtTheProxyPrompt) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  dltest::TestHome home;
+  home.unset_proxies();
+  http_test::HttpTestServer proxy;  // also the download's and the report's server
+  proxy.require_proxy_credentials("alice", "s3cret");
+  proxy.set_scenario(dltest::kFile, "size=100000");
+  const std::string target = dltest::PrepareRun(home, proxy, "offscreen");
+  home.set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
+  const std::string log = dltest::SwitchOnLibraryLog(home);
+
+  const pid_t pid = Start(program, false);
+  ASSERT_GT(pid, 0);
+  // The proxy's demand reached the download: the prompt is being asked.
+  ASSERT_TRUE(dltest::WaitForFileText(log, "\t[Submit]: Proxy authentication required...", 60000));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 60000), 0);
+
+  const std::vector<std::string> reports = dltest::Reports(proxy);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
+  for (const http_test::RecordedRequest& request : proxy.requests()) {
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) != 0) continue;
+    EXPECT_TRUE(request.via_proxy);
+    EXPECT_EQ(request.answered, 407);
+    EXPECT_FALSE(request.has_header("Proxy-Authorization"));
+  }
+  const std::string text = dltest::TestHome::read_file(log);
+  const size_t report_demand = text.rfind("Proxy authentication required");
+  ASSERT_NE(report_demand, std::string::npos);
+  EXPECT_EQ(text.find("WsHttpSession::Abort", report_demand), std::string::npos)
+      << "the report's wait ran out" << text.substr(report_demand);
+  EXPECT_EQ(dltest::FileSize(target), 0u);
+  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+}
+
 }  // namespace
