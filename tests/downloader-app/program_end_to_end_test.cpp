@@ -17,6 +17,7 @@
 #include "http_test_server.h"
 #include "platform/autostart_entry.h"
 #include "program_runner.h"
+#include "wshttp/ws_resume_store.h"
 
 namespace {
 
@@ -162,6 +163,38 @@ TEST(ProgramEndToEnd, TheReportAsksNothingWhenTheSessionEndsAtTheProxyPrompt) {
       << "the report's wait ran out" << text.substr(report_demand);
   EXPECT_EQ(dltest::FileSize(target), 0u);
   EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+}
+
+// A resume whose 206 carries the whole file under the right Content-Range
+// is refused: the closing report of a run ended then gives the sizes of
+// the held file and of the held version, not the refused answer's length.
+TEST(ProgramEndToEnd, TheReportOfARefusedOverlongRangeAnswerKeepsTheHeldVersionsSizes) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  dltest::TestHome home;
+  home.unset_proxies();
+  http_test::HttpTestServer server;
+  const uint64_t size = 4u << 20;
+  const uint64_t held = 1000000;
+  server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " etag=\"v1\" overlong");
+  const std::string target = dltest::PrepareRun(home, server, "offscreen");
+  dltest::TestHome::write_file(target, http_test::pattern_payload(held));
+  StoreResumeValidator(target, "\"v1\"", size);
+  const std::string log = dltest::SwitchOnLibraryLog(home);
+
+  const pid_t pid = Start(program, false);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(dltest::WaitForFileText(log, "The range answer's length is not the length of its range.", 60000));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 60000), 0);
+
+  EXPECT_EQ(dltest::FileSize(target), held);
+  const std::vector<std::string> reports = dltest::Reports(server);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("&filesize=" + std::to_string(size) + "&dataReceived=" + std::to_string(held) + "&"),
+            std::string::npos)
+      << reports[0];
 }
 
 }  // namespace
