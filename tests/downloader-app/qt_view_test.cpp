@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/download_texts.h"
 #include "app/string_table.h"
 #include "dialog_fakes.h"
 #include "qt/qt_app_ui.h"
@@ -115,6 +117,52 @@ TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
   EXPECT_EQ(questions, 2);
   EXPECT_EQ(exec_result, kEndKept);
   EXPECT_EQ(report.canceled, 1);
+}
+
+// In every state the three buttons keep the layout's size (or what a
+// longer caption needs) at the dialog's right; in "Complete" the hidden
+// status line leaves its room empty rather than to the buttons.
+TEST_F(QtViewTest, ButtonsKeepTheirSizeInEveryState) {
+  FakeHttp http;
+  FakeDesktop desktop;
+  FakeTrayShell tray;
+  FakeReport report;
+  qt::QtDownloadDialog view;
+  CDownloaderDlg::Services services;
+  services.http = &http;
+  services.view = &view;
+  services.timers = &view;
+  services.desktop = &desktop;
+  services.tray_shell = &tray;
+  CDownloaderDlg dialog(services, 1, "/nonexistent/target", &report);
+  view.SetController(&dialog);
+  view.show();
+  QApplication::processEvents();
+  const QFontMetricsF metrics(view.font());
+  const qreal letter =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  const int unit_width = qRound(qt::QtDownloadDialog::kButtonWidthUnits * letter / 4);
+  const int unit_height = qRound(qt::QtDownloadDialog::kButtonHeightUnits * metrics.height() / 8);
+  for (DownloadState state : {Downloading, Paused, Retrying, Complete}) {
+    SCOPED_TRACE(state);
+    dialog.SetState(state);
+    QApplication::processEvents();
+    const ButtonTexts texts = ButtonsFor(state);
+    int right = 0;
+    for (const std::string& text : {texts.hide_or_open, texts.action, texts.cancel}) {
+      SCOPED_TRACE(text);
+      QPushButton* button = ButtonWithText(&view, text);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->width(), std::max(unit_width, button->sizeHint().width()));
+      EXPECT_EQ(button->height(), std::max(unit_height, button->sizeHint().height()));
+      EXPECT_GT(button->x(), right);
+      right = button->geometry().right();
+    }
+    EXPECT_GT(right, view.width() - 20) << "the buttons left the dialog's right edge";
+    if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS"))
+      view.grab().save(QString(dir) + "/dialog-state-" + QString::number(state) + ".png");
+  }
+  view.SetController(nullptr);
 }
 
 TEST_F(QtViewTest, EndingWhileAMessageBoxIsOpenClosesIt) {
