@@ -37,6 +37,12 @@ class QtViewTest : public ::testing::Test {
     if (QApplication::instance() == nullptr) static QApplication application(argc, argv);
   }
   void SetUp() override { SetLanguageForTesting(Language::kEnglish); }
+  // Windows closed with delete-on-close go now: none may outlive the tests
+  // into the application's own end.
+  void TearDown() override {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   // Runs action once the next modal dialog is open.
   static void WhenModalOpens(std::function<void(QWidget*)> action) {
