@@ -31,6 +31,22 @@ pid_t Start(const std::string& program, bool from_autostart) {
                         : dltest::StartProgram(program);
 }
 
+// Starts the program, waits until its library log holds text, then ends
+// the desktop session (SIGTERM) and waits for the program's end; a program
+// whose log never says it is stopped.
+void EndTheSessionOnceTheLogSays(const std::string& program, bool from_autostart, const std::string& log,
+                                 const std::string& text) {
+  const pid_t pid = Start(program, from_autostart);
+  ASSERT_GT(pid, 0);
+  if (!dltest::WaitForFileText(log, text, 60000)) {
+    ADD_FAILURE() << "the log never said " << text;
+    WaitForExit(pid, 0);
+    return;
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 60000), 0);
+}
+
 TEST(ProgramEndToEnd, DownloadsWholeAndTheSessionEndAtCompleteRemovesTheRunOnceEntry) {
   const std::string program = ProgramPath();
   if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
@@ -44,14 +60,9 @@ TEST(ProgramEndToEnd, DownloadsWholeAndTheSessionEndAtCompleteRemovesTheRunOnceE
   const std::string target = dltest::PrepareRun(home, server, "offscreen");
   const std::string log = dltest::SwitchOnLibraryLog(home);
 
-  pid_t pid = Start(program, false);
-  ASSERT_GT(pid, 0);
   // The dialog's session-end handling takes the end of the transfer even
   // before its next poll has seen it.
-  ASSERT_TRUE(dltest::WaitForFileText(log, dltest::kTransferCompleteLogLine, 60000)) << "the download did not end";
-  ASSERT_EQ(FileSize(target), size);
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+  EndTheSessionOnceTheLogSays(program, false, log, dltest::kTransferCompleteLogLine);
 
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
   EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
@@ -75,11 +86,7 @@ TEST(ProgramEndToEnd, DownloadsWholeAndTheSessionEndAtCompleteRemovesTheRunOnceE
   // stored target is already whole, the dialog completes at once, the file
   // stays as it is, and the entry is gone again.
   ::unlink(log.c_str());
-  pid = Start(program, true);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(dltest::WaitForFileText(log, dltest::kTransferCompleteLogLine, 60000)) << "the second run never ended";
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+  EndTheSessionOnceTheLogSays(program, true, log, dltest::kTransferCompleteLogLine);
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
   const std::vector<std::string> reports_after = dltest::Reports(server);
   ASSERT_EQ(reports_after.size(), 2u);
@@ -140,12 +147,8 @@ TEST(ProgramEndToEnd, TheReportAsksNothingWhenTheSessionEndsAtTheProxyPrompt) {
   home.set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
   const std::string log = dltest::SwitchOnLibraryLog(home);
 
-  const pid_t pid = Start(program, false);
-  ASSERT_GT(pid, 0);
   // The proxy's demand reached the download: the prompt is being asked.
-  ASSERT_TRUE(dltest::WaitForFileText(log, "\t[Submit]: Proxy authentication required...", 60000));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 60000), 0);
+  EndTheSessionOnceTheLogSays(program, false, log, "\t[Submit]: Proxy authentication required...");
 
   const std::vector<std::string> reports = dltest::Reports(proxy);
   ASSERT_EQ(reports.size(), 1u);
@@ -182,11 +185,7 @@ TEST(ProgramEndToEnd, TheReportOfARefusedOverlongRangeAnswerKeepsTheHeldVersions
   StoreResumeValidator(target, "\"v1\"", size);
   const std::string log = dltest::SwitchOnLibraryLog(home);
 
-  const pid_t pid = Start(program, false);
-  ASSERT_GT(pid, 0);
-  ASSERT_TRUE(dltest::WaitForFileText(log, "The range answer's length is not the length of its range.", 60000));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 60000), 0);
+  EndTheSessionOnceTheLogSays(program, false, log, "The range answer's length is not the length of its range.");
 
   EXPECT_EQ(dltest::FileSize(target), held);
   const std::vector<std::string> reports = dltest::Reports(server);

@@ -84,20 +84,33 @@ TEST_F(QtViewTest, QuestionButtonsAndEscape) {
   }
 }
 
-TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
+// The Qt view wired to a dialog controller over fakes.
+struct ViewFixture {
+  ViewFixture() : dialog(Services(), 1, "/nonexistent/target", &report) { view.SetController(&dialog); }
+  ~ViewFixture() { view.SetController(nullptr); }
+  CDownloaderDlg::Services Services() {
+    CDownloaderDlg::Services services;
+    services.http = &http;
+    services.view = &view;
+    services.timers = &view;
+    services.desktop = &desktop;
+    services.tray_shell = &tray;
+    return services;
+  }
   FakeHttp http;
   FakeDesktop desktop;
   FakeTrayShell tray;
   FakeReport report;
   qt::QtDownloadDialog view;
-  CDownloaderDlg::Services services;
-  services.http = &http;
-  services.view = &view;
-  services.timers = &view;
-  services.desktop = &desktop;
-  services.tray_shell = &tray;
-  CDownloaderDlg dialog(services, 1, "/nonexistent/target", &report);
-  view.SetController(&dialog);
+  CDownloaderDlg dialog;
+};
+
+TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
+  ViewFixture f;
+  FakeHttp& http = f.http;
+  FakeReport& report = f.report;
+  qt::QtDownloadDialog& view = f.view;
+  CDownloaderDlg& dialog = f.dialog;
 
   int questions = 0;
   int exec_result = -1;
@@ -129,19 +142,9 @@ TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
 // longer caption needs) at the dialog's right; in "Complete" the hidden
 // status line leaves its room empty rather than to the buttons.
 TEST_F(QtViewTest, ButtonsKeepTheirSizeInEveryState) {
-  FakeHttp http;
-  FakeDesktop desktop;
-  FakeTrayShell tray;
-  FakeReport report;
-  qt::QtDownloadDialog view;
-  CDownloaderDlg::Services services;
-  services.http = &http;
-  services.view = &view;
-  services.timers = &view;
-  services.desktop = &desktop;
-  services.tray_shell = &tray;
-  CDownloaderDlg dialog(services, 1, "/nonexistent/target", &report);
-  view.SetController(&dialog);
+  ViewFixture f;
+  qt::QtDownloadDialog& view = f.view;
+  CDownloaderDlg& dialog = f.dialog;
   view.show();
   QApplication::processEvents();
   const QFontMetricsF metrics(view.font());
@@ -168,7 +171,6 @@ TEST_F(QtViewTest, ButtonsKeepTheirSizeInEveryState) {
     if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS"))
       view.grab().save(QString(dir) + "/dialog-state-" + QString::number(state) + ".png");
   }
-  view.SetController(nullptr);
 }
 
 TEST_F(QtViewTest, EndingWhileAMessageBoxIsOpenClosesIt) {
