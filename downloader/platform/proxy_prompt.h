@@ -6,6 +6,7 @@
 // the transport session only and never reach a log.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -13,10 +14,17 @@ namespace dl::platform {
 
 class ProxyPromptCancel {
  public:
+  ProxyPromptCancel();
   virtual ~ProxyPromptCancel() = default;
   virtual bool cancelled() const = 0;
   // Waits up to milliseconds for the cancel; true when cancelled.
   virtual bool wait_for_cancel(unsigned milliseconds) const = 0;
+  // Tells one transport session from every other of the process (a new
+  // session may take the address of one that has gone).
+  uint64_t session_serial() const { return serial_; }
+
+ private:
+  uint64_t serial_;
 };
 
 struct ProxyChallenge {

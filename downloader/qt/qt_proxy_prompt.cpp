@@ -121,8 +121,8 @@ bool QtProxyPrompt::ask(const dl::platform::ProxyChallenge& challenge,
   std::string user_name;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (have_last_ && last_session_ != &cancel) {
-      last_session_ = &cancel;
+    if (have_last_ && last_session_ != cancel.session_serial()) {
+      last_session_ = cancel.session_serial();
       *credentials = last_;
       return true;
     }
@@ -164,7 +164,7 @@ bool QtProxyPrompt::ask(const dl::platform::ProxyChallenge& challenge,
   *credentials = answer->credentials;
   last_ = answer->credentials;
   have_last_ = true;
-  last_session_ = &cancel;
+  last_session_ = cancel.session_serial();
   return true;
 }
 

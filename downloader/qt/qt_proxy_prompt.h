@@ -30,7 +30,7 @@ class QtProxyPrompt : public dl::platform::ProxyCredentialPrompt {
   std::mutex mutex_;
   dl::platform::ProxyCredentials last_;
   bool have_last_ = false;
-  const void* last_session_ = nullptr;  // the session that last got credentials
+  uint64_t last_session_ = 0;           // the serial of the session that last got credentials
   bool stopped_ = false;
   std::shared_ptr<Answer> open_;        // the question now shown, if any
 };

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -427,6 +428,30 @@ TEST_F(QtViewTest, ProxyPromptAfterARefusalAndOnceItStopsAsking) {
     EXPECT_FALSE(ask.Finish());
     EXPECT_EQ(ShownPromptDialog(), nullptr) << "the question stayed open";
   }
+}
+
+// A session that takes the storage of one that has gone is another
+// session: it gets the credentials given last, without a question.
+TEST_F(QtViewTest, ProxyPromptTellsANewSessionInAnOldOnesPlace) {
+  qt::QtProxyPrompt prompt;
+  std::optional<TestCancel> session;
+  session.emplace();
+  {
+    AskOnThread ask(prompt, *session);
+    QDialog* dialog = ask.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("user")->setText("alice");
+    dialog->findChild<QLineEdit*>("password")->setText("s3cret");
+    ButtonWithText(dialog, "OK")->click();
+    EXPECT_TRUE(ask.Finish());
+  }
+  session.reset();
+  session.emplace();
+  AskOnThread ask(prompt, *session);
+  ask.ExpectNoDialog();
+  dl::platform::ProxyCredentials given;
+  EXPECT_TRUE(ask.Finish(&given));
+  EXPECT_EQ(given.password, "s3cret");
 }
 
 }  // namespace
