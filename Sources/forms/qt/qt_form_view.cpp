@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
@@ -65,6 +66,18 @@ void FormView::sync_all() {
   for (auto& [c, v] : views_) v->sync();
 }
 
+QPoint OnScreen(QPoint wanted, QSize frame) {
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return wanted;
+  const QRect area = screen->availableGeometry();
+  // Along one axis: as little a move as brings [at, at + length) into the
+  // area, its start first when it is longer than the area.
+  auto fit = [](int at, int length, int first, int room) { return std::max(first, std::min(at, first + room - length)); };
+  return {fit(wanted.x(), frame.width(), area.left(), area.width()),
+          fit(wanted.y(), frame.height(), area.top(), area.height())};
+}
+
 namespace {
 // The offscreen platform has no stacking to change.
 bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("offscreen"); }
@@ -116,12 +129,15 @@ void FormView::mirror_form(Change what) {
     }
   }
   resize(form_.ClientWidth(), form_.ClientHeight());
-  if (form_.Position() == FormPosition::Designed) {
-    move(form_.Left(), form_.Top());
-  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-    const QRect r = s->availableGeometry();
-    move(r.center() - QPoint(form_.ClientWidth() / 2, form_.ClientHeight() / 2));
+  QPoint wanted(form_.Left(), form_.Top());
+  if (form_.Position() != FormPosition::Designed) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      wanted = s->availableGeometry().center() - QPoint(form_.ClientWidth() / 2, form_.ClientHeight() / 2);
+    }
   }
+  // The frame's size: the window's, plus the decorations once the window
+  // manager has put them around it.
+  move(OnScreen(wanted, size() + (frameGeometry().size() - geometry().size())));
   mirroring_ = false;
 }
 

@@ -19,6 +19,13 @@ namespace crvn::forms::qt {
 
 class ControlView;
 
+// Where a window whose frame (of that size) the model places at wanted
+// goes: there when the frame fits on the screen under that point (the
+// primary screen when it is on none), else moved as little as brings it
+// fully onto that screen's free area, its top-left corner first when it is
+// larger than the screen.
+QPoint OnScreen(QPoint wanted, QSize frame);
+
 class FormView : public QWidget, public ControlObserver {
  public:
   explicit FormView(Form& form);
