@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QMoveEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -85,6 +86,7 @@ bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("off
 
 void FormView::show_window() {
   mirror_form(Change::Bounds);
+  fit_when_framed_ = !isVisible();
   show();
   // Rendered once before the caller goes on: Qt makes what painting this
   // window needs on its first use, and the library's exit handler must
@@ -279,6 +281,19 @@ void FormView::keyPressEvent(QKeyEvent* event) {
     }
   }
   QWidget::keyPressEvent(event);
+}
+
+void FormView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A window manager frames a window after it is mapped: the first move
+  // that shows the frame's size fits the window again, once, with its
+  // decorations (a later move is the user's, and stays).
+  if (!fit_when_framed_ || !isVisible()) return;
+  const QRect frame = frameGeometry();
+  if (frame.size() == size()) return;
+  fit_when_framed_ = false;
+  const QPoint at = OnScreen(frame.topLeft(), frame.size());
+  if (at != frame.topLeft()) move(at);
 }
 
 void FormView::resizeEvent(QResizeEvent* event) {

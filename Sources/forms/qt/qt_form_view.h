@@ -54,6 +54,7 @@ class FormView : public QWidget, public ControlObserver {
   // Return and Escape that no control took press the default and the
   // cancel button.
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -68,6 +69,7 @@ class FormView : public QWidget, public ControlObserver {
   QEventLoop* modal_loop_ = nullptr;
   bool mirroring_ = false;
   bool active_ = false;  // the active window, as last told to the form
+  bool fit_when_framed_ = false;  // shown, and not yet fitted with its frame
 };
 
 }  // namespace crvn::forms::qt
