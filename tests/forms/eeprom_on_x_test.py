@@ -84,16 +84,30 @@ def main():
                     return
             fail("timed out waiting for the typed %s on the board" % text)
 
+        def name_in_dialog(button_x, title, path):
+            """Presses the editor's button at button_x and types path into
+            the file dialog it opens (Return is the caller's)."""
+            s.click(editor, button_x, 412)
+            s.activate(s.window(title))
+            s.keys("ctrl+a")
+            s.type(path)
+
+        def load(path):
+            name_in_dialog(448, "Ouvrir", path)
+            s.keys("Return")
+
+        def message_answered(what):
+            """The editor's message box comes up; Return closes it."""
+            until(what, lambda: len(s.windows(CAPTION)) == 2)
+            s.keys("Return")
+            until("the message to close", lambda: len(s.windows(CAPTION)) == 1)
+
         enter_at_row_9("9")
 
         # Saved over an existing file: no question, the board's bytes.
         saved = os.path.join(s.dir, "valeurs.UsrPrm")
         open(saved, "wb").write(b"old")
-        s.click(editor, 320, 412)
-        dialog = s.window("Enregistrer sous")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(saved)
+        name_in_dialog(320, "Enregistrer sous", saved)
         started = time.monotonic()
         s.keys("Return")
         until("the saved file", lambda: usrprm_has(saved, "1,9,9"))
@@ -102,39 +116,20 @@ def main():
 
         enter_at_row_9("5")
 
-        s.click(editor, 448, 412)
-        dialog = s.window("Ouvrir")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(saved)
-        s.keys("Return")
+        load(saved)
         until("the file's 9 back on the board", lambda: board_byte(s, ADDRESS) == 9)
 
         # A FIFO nobody writes into: refused unopened, with the window's
         # message, while the window goes on answering.
         fifo = os.path.join(s.dir, "tube.UsrPrm")
         os.mkfifo(fifo)
-        s.click(editor, 448, 412)
-        dialog = s.window("Ouvrir")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(fifo)
-        s.keys("Return")
-        until("the FIFO's message", lambda: len(s.windows(CAPTION)) == 2)
-        s.keys("Return")
-        until("the message to close", lambda: len(s.windows(CAPTION)) == 1)
+        load(fifo)
+        message_answered("the FIFO's message")
 
         # A name that does not exist is the dialog's answer; the load says why
         # it read nothing.
-        s.click(editor, 448, 412)
-        dialog = s.window("Ouvrir")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(os.path.join(s.dir, "absent.UsrPrm"))
-        s.keys("Return")
-        until("the load's message", lambda: len(s.windows(CAPTION)) == 2)
-        s.keys("Return")
-        until("the message to close", lambda: len(s.windows(CAPTION)) == 1)
+        load(os.path.join(s.dir, "absent.UsrPrm"))
+        message_answered("the load's message")
     finally:
         s.close()
     print("ok")
