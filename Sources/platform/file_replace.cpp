@@ -41,8 +41,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 // Whether the user let the existing file at target be written: the kernel's
 // answer for the effective user (ACLs, read-only mounts and immutable files
-// included), and for root, whom that answer never stops, at least one write
-// bit in the mode.
+// included), and, for root, whom the mode bits never stop there, at least
+// one write bit in the mode.
 bool MayWrite(const std::string& target, const struct stat& st, int* err) {
   if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
     *err = errno;

@@ -21,8 +21,8 @@ std::string ReplacedPath(const std::string& path);
 // gets the mode the umask leaves of 0666. An existing file is replaced only
 // when the caller may write it (the kernel's access check for the
 // effective user) and its mode lets someone write it: a file without any
-// write bit is refused also for root, whose access check always passes, as
-// a protection the user set on purpose (EACCES). False on any failure, with
+// write bit is refused also for root, whom the access check lets through
+// whatever the mode says, as a protection the user set on purpose (EACCES). False on any failure, with
 // the errno value in *err when err is given; the target is then unchanged
 // and no temporary file is left.
 bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* err = nullptr);
