@@ -4,8 +4,6 @@
 // every file's type from its name, never from its contents.
 #include <gtest/gtest.h>
 
-#include <QAbstractItemView>
-#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGuiApplication>
