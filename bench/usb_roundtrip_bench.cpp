@@ -108,7 +108,7 @@ int rerun_preloaded(char** argv) {
   return 1;
 }
 
-bool device_count_is(uint32_t n) {
+bool device_count_is(int32_t n) {
   for (int i = 0; i < 10000; ++i) {
     if (_MPUSBGetDeviceCount(kVidPid) == n) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));  // udev's announcement, not a measurement

@@ -1,6 +1,7 @@
-// Whole-file replacement: link resolution, a temporary file of its own
-// beside the target (O_EXCL, so two writers never share one), the old
-// file's mode, fsync of the file and of its folder, rename.
+// Whole-file replacement: link resolution, the target's write protection,
+// a temporary file of its own beside the target (O_EXCL, so two writers
+// never share one), the old file's mode, fsync of the file and of its
+// folder, rename.
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
@@ -38,6 +39,22 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Whether the user let the existing file at target be written: the kernel's
+// answer for the effective user (ACLs, read-only mounts and immutable files
+// included), and, for root, whom the mode bits never stop there, at least
+// one write bit in the mode.
+bool MayWrite(const std::string& target, const struct stat& st, int* err) {
+  if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
+    *err = errno;
+    return false;
+  }
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    *err = EACCES;
+    return false;
+  }
+  return true;
+}
+
 // The rename is durable once the folder's entry is on disk; a folder that
 // cannot be opened or synced (some file systems) does not fail the write.
 void SyncFolder(const std::string& folder) {
@@ -70,6 +87,11 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* e
   const bool existed = ::stat(target.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode)) {
     if (err) *err = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  int refused = 0;
+  if (existed && !MayWrite(target, old, &refused)) {
+    if (err) *err = refused;
     return false;
   }
   std::string temp;

@@ -28,11 +28,18 @@ class AppUi {
   virtual bool ChooseSaveFile(const SaveAsOptions& options, std::string* path) = 0;
 };
 
+// How a run of the download dialog ended: its end code and the state it
+// was in then (an end of the session may come in any state).
+struct DialogEnd {
+  int end_code = 0;
+  DownloadState state = Downloading;
+};
+
 class DialogRunner {
  public:
   virtual ~DialogRunner() = default;
-  // Runs the download dialog modally over the request; returns its end code.
-  virtual int RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) = 0;
+  // Runs the download dialog modally over the request until it ends.
+  virtual DialogEnd RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) = 0;
 };
 
 }  // namespace downloader

@@ -93,11 +93,14 @@ bool CDownloaderApp::InitInstance() {
   if (services_.http->SetUrl(handle, url) != 0) return false;
 
   std::unique_ptr<ReportPort> report = services_.reports->Create(executable);
-  end_code_ = services_.dialogs->RunDownloadDialog(handle, path, report.get());
+  const DialogEnd end = services_.dialogs->RunDownloadDialog(handle, path, report.get());
+  end_code_ = end.end_code;
 
-  // After the end of the desktop session the entry stays, so the download
-  // resumes at the next login.
-  if (end_code_ != kEndSession) RemoveRunOnce(executable);
+  // Only a download that the end of the desktop session interrupted keeps
+  // the entry, so it resumes at the next login; a complete one (also when
+  // the session ended with "Complete" open), a kept or deleted file and a
+  // failure have nothing left to continue.
+  if (end_code_ != kEndSession || end.state == Complete) RemoveRunOnce(executable);
 
   switch (end_code_) {
     case kEndDeleted:

@@ -63,12 +63,14 @@ enum StringId : int {
   kStrButtonOk = 902,
 
   // The proxy's demand for credentials: title, text (with the server to
-  // reach), realm line, and the two field labels.
+  // reach), realm line, the two field labels, and the line that says the
+  // credentials given last were refused.
   kStrProxyTitle = 920,
   kStrProxyTextFmt = 921,
   kStrProxyRealmFmt = 922,
   kStrProxyUser = 923,
   kStrProxyPassword = 924,
+  kStrProxyRefused = 925,
 
   // Byte-size formatting: decimal separator and unit names.
   kStrDecimalSeparator = 910,

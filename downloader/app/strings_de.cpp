@@ -64,6 +64,8 @@ const StringRow kRows[] = {
     {922, "Bereich: %s"},
     {923, "Benutzername:"},
     {924, "Kennwort:"},
+    {925, "Der Proxyserver hat den Benutzernamen und das Kennwort nicht angenommen.  Überprüfen Sie die "
+          "Angaben, und versuchen Sie es erneut."},
     {910, ","},
     {911, "Bytes"},
     {32772, "Anhalten"},

@@ -61,6 +61,7 @@ const StringRow kRows[] = {
     {922, "Realm: %s"},
     {923, "User name:"},
     {924, "Password:"},
+    {925, "The proxy server did not accept the user name and password.  Check them and try again."},
     {910, "."},
     {911, "bytes"},
     {912, "KB"},

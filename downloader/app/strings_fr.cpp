@@ -65,6 +65,8 @@ const StringRow kRows[] = {
     {922, "Domaine : %s"},
     {923, "Nom d'utilisateur :"},
     {924, "Mot de passe :"},
+    {925, "Le serveur proxy n'a pas accepté le nom d'utilisateur et le mot de passe.  Vérifiez-les et "
+          "réessayez."},
     {910, ","},
     {911, "octets"},
     {912, "Ko"},

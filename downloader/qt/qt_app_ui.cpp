@@ -87,7 +87,7 @@ void QtDesktop::ShowInFolder(const std::string& path) {
   if (!ShowItemOverDBus(path)) dl::platform::open_containing_folder(path);
 }
 
-int QtDialogRunner::RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) {
+DialogEnd QtDialogRunner::RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) {
   QtDownloadDialog view;
   CDownloaderDlg* controller = nullptr;
   QtTrayShell tray([&controller](TrayEvent event) {
@@ -117,7 +117,7 @@ int QtDialogRunner::RunDownloadDialog(RequestHandle handle, const std::string& t
   current_ = nullptr;
   view.SetController(nullptr);
   controller = nullptr;
-  return code;
+  return DialogEnd{code, dialog.state()};
 }
 
 }  // namespace downloader::qt

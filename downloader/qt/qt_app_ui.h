@@ -35,7 +35,7 @@ class QtDesktop : public DesktopPort {
 class QtDialogRunner : public DialogRunner {
  public:
   QtDialogRunner(HttpPort* http, DesktopPort* desktop) : http_(http), desktop_(desktop) {}
-  int RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) override;
+  DialogEnd RunDownloadDialog(RequestHandle handle, const std::string& target_path, ReportPort* report) override;
 
   // The dialog running now, or null; the end of the session goes to it.
   CDownloaderDlg* current() const { return current_; }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -23,6 +24,16 @@ namespace downloader::qt {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// Pixels of a width and height in the dialog units of a font: a horizontal
+// unit is a quarter of its average letter width, a vertical one an eighth
+// of its height.
+QSize DialogUnits(const QFont& font, int width, int height) {
+  const QFontMetricsF metrics(font);
+  const qreal letter =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  return QSize(qRound(width * letter / 4), qRound(height * metrics.height() / 8));
+}
 
 }  // namespace
 
@@ -45,8 +56,13 @@ QtDownloadDialog::QtDownloadDialog() {
   hide_or_open_ = new QPushButton(this);
   action_ = new QPushButton(this);
   cancel_ = new QPushButton(this);
-  // A focused button takes Enter, as on a native dialog.
-  for (QPushButton* button : {hide_or_open_, action_, cancel_}) button->setMinimumWidth(96);
+  // The buttons keep their size in every state (64 by 16 dialog units, or
+  // what a longer caption needs), also when the hidden status line leaves
+  // the row to them in "Complete".
+  for (QPushButton* button : {hide_or_open_, action_, cancel_}) {
+    button->setMinimumSize(DialogUnits(font(), kButtonWidthUnits, kButtonHeightUnits));
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  }
   connect(hide_or_open_, &QPushButton::clicked, this, [this] {
     if (controller_ != nullptr) controller_->OnCommand(kHideOrOpenButton);
   });
@@ -62,6 +78,7 @@ QtDownloadDialog::QtDownloadDialog() {
   texts->addWidget(size_);
   auto* bottom = new QHBoxLayout;
   bottom->addWidget(status_, 1);
+  bottom->addStretch(0);  // takes the status line's room while it is hidden
   bottom->addWidget(hide_or_open_);
   bottom->addWidget(action_);
   bottom->addWidget(cancel_);

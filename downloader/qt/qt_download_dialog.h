@@ -23,6 +23,10 @@ namespace downloader::qt {
 
 class QtDownloadDialog : public QDialog, public DownloadDialogView, public TimerPort {
  public:
+  // The size of the three buttons in dialog units.
+  static constexpr int kButtonWidthUnits = 64;
+  static constexpr int kButtonHeightUnits = 16;
+
   QtDownloadDialog();
   ~QtDownloadDialog() override;
 

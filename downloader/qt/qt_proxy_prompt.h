@@ -6,7 +6,8 @@
 // this process's memory: never shown again, written or logged. A session
 // that meets the demand again gets the credentials given last without a
 // new question; a second demand in the same session (a wrong password)
-// asks again.
+// asks again, saying that the last attempt failed, with the user name
+// kept. Once stop_asking() was called nothing is shown any more.
 #pragma once
 
 #include <memory>
@@ -18,16 +19,20 @@ namespace downloader::qt {
 
 class QtProxyPrompt : public dl::platform::ProxyCredentialPrompt {
  public:
-  bool ask(const dl::platform::ProxyChallenge& challenge, const dl::platform::ProxyPromptCancel& cancel,
-           dl::platform::ProxyCredentials* credentials) override;
-
- private:
+  // What the asking thread and the dialog of one question share.
   struct Answer;
 
+  bool ask(const dl::platform::ProxyChallenge& challenge, const dl::platform::ProxyPromptCancel& cancel,
+           dl::platform::ProxyCredentials* credentials) override;
+  void stop_asking() override;
+
+ private:
   std::mutex mutex_;
   dl::platform::ProxyCredentials last_;
   bool have_last_ = false;
-  const void* last_session_ = nullptr;  // the session that last got credentials
+  uint64_t last_session_ = 0;           // the serial of the session that last got credentials
+  bool stopped_ = false;
+  std::shared_ptr<Answer> open_;        // the question now shown, if any
 };
 
 }  // namespace downloader::qt

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/proxy_prompt.h"
 #include "wshttp/ws_http_api.h"
 #include "wshttp/ws_registry.h"
 #include "wshttp/ws_text.h"
@@ -100,6 +101,10 @@ void DownloadReport::Persist() {
 WsString DownloadReport::GetReportUrl() const { return "http://" + reportHost_ + kReportPath; }
 
 void DownloadReport::Send() {
+  // The report asks the user nothing: a proxy's demand for credentials is
+  // met with those the user gave during the run, or goes unanswered, and
+  // the wait below stays within its bound.
+  dl::platform::stop_proxy_credential_questions();
   RequestHandle handle = 0;
   if (WsHttpOpen(kProductTitle, kProductVersion, &handle) != 0) return;
   if (WsHttpSetUrl(handle, GetReportUrl().c_str()) != 0) return;

@@ -71,7 +71,8 @@ class DownloadReport {
   // Opens a request, sets its URL, adds the eight parameters and submits it
   // with a 15000 ms time-out. Nothing is shown, nothing is returned; a
   // request that cannot be opened or given its URL drops the report. The
-  // request is left open.
+  // request is left open. The proxy credential prompt stops asking first
+  // (the credentials given during the run still serve).
   void Send();
 
   // The URL that Send gives the request: "http://" + host +

@@ -112,6 +112,11 @@ void WsHttpSession::SetTotalSize(uint64_t total) {
   progress.totalSize = total;
 }
 
+uint64_t WsHttpSession::TotalSize() const {
+  std::lock_guard<std::mutex> lock(progressMutex_);
+  return progress.totalSize;
+}
+
 void WsHttpSession::ReportError(const WsString& text) { ReportSessionError(sessionLog, text); }
 
 // ---- abort and close ----------------------------------------------------------
@@ -175,6 +180,7 @@ void WsHttpSession::Submit(const WsString& url, WsString& response) {
     const uint32_t flags = IsHttps(url) ? kInetFlagSecure : 0;
     LibraryLog("\t[Submit]: Sending the request...");
     AskForHeldBytesAtOnce();
+    totalBeforeAnswer_ = TotalSize();
     SendWithAuthentication(path, flags);
     LibraryLog("\t[Submit]: Getting total data size...");
     const bool present = GetTotalDataSize();
@@ -203,6 +209,14 @@ void WsHttpSession::Submit(const WsString& url, WsString& response) {
     Close(WsStatusSessionClosed);
     throw WsErrorUnknown;
   }
+}
+
+// The length of an answer that is not the file (a proxy's own page, a
+// range answer that does not fit its range) says nothing of the file: the
+// total goes back to what the held bytes' version announced, else to what
+// it was before the answer.
+void WsHttpSession::ForgetRefusedAnswerTotal() {
+  SetTotalSize(streamToFile && announcedTotal_ > 0 ? announcedTotal_ : totalBeforeAnswer_);
 }
 
 // ---- steps ----------------------------------------------------------------------
@@ -338,9 +352,15 @@ void WsHttpSession::SendWithAuthentication(const WsString& path, uint32_t flags)
     if (AskForAuthentication()) continue;  // credentials given (again, after a wrong one): send again
     // Declined: the proxy's answer is the answer. Its page is judged as any
     // answer's content type is (a text page is a content-type failure), and
-    // is never taken as the file.
-    GetTotalDataSize();
-    CheckContentType();
+    // is never taken as the file, nor its length as the file's.
+    try {
+      GetTotalDataSize();
+      CheckContentType();
+    } catch (...) {
+      ForgetRefusedAnswerTotal();
+      throw;
+    }
+    ForgetRefusedAnswerTotal();
     throw WsErrorProxyAuthentication;
   }
 }

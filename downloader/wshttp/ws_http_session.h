@@ -129,6 +129,8 @@ class WsHttpSession {
   void SetStatus(int32_t status);
   void SetBytesReceived(uint64_t bytes);
   void SetTotalSize(uint64_t total);
+  uint64_t TotalSize() const;
+  void ForgetRefusedAnswerTotal();
 
   WsDownloadProgress progress;
   uint32_t lastTick = 0;
@@ -151,6 +153,7 @@ class WsHttpSession {
   uint64_t announcedTotal_ = 0;       // the whole length validator_'s version announced (0: unknown)
   uint64_t answerStart_ = 0;          // the bytes held when the answer at hand began its body
   uint64_t answerEnd_ = 0;            // the offset the answer's body may not pass (0: no bound)
+  uint64_t totalBeforeAnswer_ = 0;    // the total before this transfer's first answer
   dl::platform::HttpTransport* transport_ = nullptr;
   std::function<uint32_t()> ticks_;
   uint32_t receiveTimeoutMs_ = kReceiveTimeoutMs;

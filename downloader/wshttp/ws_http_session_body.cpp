@@ -139,6 +139,7 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
           return;
         case WsRangeVerdict::kMalformed:
           ReportError("The range answer's length is not the length of its range.");
+          ForgetRefusedAnswerTotal();
           throw WsErrorConnection;
         case WsRangeVerdict::kComplete:
           LibraryLog("\t[Submit]: The held file is already complete.");
@@ -171,6 +172,7 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
         throw WsErrorHttpStatus;
       if (present && total - held != range.last + 1) {
         ReportError("The range answer's length is not the length of its range.");
+        ForgetRefusedAnswerTotal();
         throw WsErrorConnection;
       }
       answerEnd_ = range.last + 1;

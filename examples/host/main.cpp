@@ -202,7 +202,7 @@ using NoArg = int32_t (*)();
 using OneArg = int32_t (*)(int32_t);
 using TwoArgs = int32_t (*)(int32_t, int32_t);
 using Status = int32_t (*)(int32_t, int32_t*);
-using Count = uint32_t (*)(const char*);
+using Count = int32_t (*)(const char*);
 using Home = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t);
 using RelMove = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*);
 using AbsMove = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*);
@@ -275,7 +275,7 @@ int run(const Options& opt, const Library& lib) {
   if (opt.trace) {
     if (auto f = lib.find<OneArg>("_CRVN_SetVerboseMode")) report("_CRVN_SetVerboseMode(2)", f(2));
   }
-  uint32_t boards = 0;
+  int32_t boards = 0;
   if (auto f = lib.find<Count>("_MPUSBGetDeviceCount")) {
     boards = f(kBoardVidPid);
     report("_MPUSBGetDeviceCount", boards);

@@ -17,8 +17,8 @@ int main(void) {
   const uint32_t version = (uint32_t)_CRVN_GetDLLVersion();
   printf("library version %u.%u.%u.%u\n", version >> 24, (version >> 16) & 0xFF, (version >> 8) & 0xFF,
          version & 0xFF);
-  const uint32_t boards = _MPUSBGetDeviceCount("vid_04d8&pid_0001");
-  printf("boards found: %u\n", boards);
+  const int32_t boards = _MPUSBGetDeviceCount("vid_04d8&pid_0001");
+  printf("boards found: %d\n", boards);
   if (boards < 1) return failed("_MPUSBGetDeviceCount", boards, 1);
   int32_t r = _CRVN_Connect(0);
   if (r != 1) return failed("_CRVN_Connect(0)", r, 1);

@@ -224,7 +224,21 @@ TEST_F(ConnectTest, ConnectToAMissingInstanceFailsAndKeepsConnected) {
   ASSERT_EQ(_CRVN_Connect(0), 1);
   EXPECT_EQ(_CRVN_Connect(4), 0);
   EXPECT_TRUE(connected());  // the flag keeps its value; the pipes are closed
-  EXPECT_EQ(_CRVN_SetOutput(1, 1), 0);
+  board_->clear_writes();
+  // Until a connect succeeds every command fails, and the recovery after a
+  // failed query does not reopen the board of the connection before.
+  for (int round = 0; round < 3; ++round) {
+    int32_t v = 5;
+    EXPECT_EQ(_CRVN_GetInputAll(&v), 0);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(_CRVN_SetOutput(1, 1), 0);
+    EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+  }
+  EXPECT_EQ(board_pipes().write.load(), MPUSB_INVALID_HANDLE);
+  EXPECT_TRUE(eventually([&] { return !board_->read_pipe_open() && !board_->write_pipe_open(); }));
+  EXPECT_TRUE(nothing_written());
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  EXPECT_EQ(_CRVN_SetOutput(1, 1), 1);
 }
 
 TEST_F(ConnectTest, FailedConnectClosesThePipeThatDidOpen) {

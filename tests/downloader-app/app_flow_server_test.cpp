@@ -31,7 +31,7 @@ class NoUi : public AppUi {
 // Stands for the dialog: marks the report as the dialog would end it.
 class EndingRunner : public DialogRunner {
  public:
-  int RunDownloadDialog(RequestHandle, const std::string&, ReportPort* report) override {
+  DialogEnd RunDownloadDialog(RequestHandle, const std::string&, ReportPort* report) override {
     ++runs;
     if (report != nullptr) {
       report->SetFileSize(1000);
@@ -39,7 +39,7 @@ class EndingRunner : public DialogRunner {
       report->SetCanceled(end_code == kEndComplete ? 0 : 1);
       if (end_code == kEndFailed) report->SetLastError(WsErrorNotFound);
     }
-    return end_code;
+    return DialogEnd{end_code, end_code == kEndComplete ? Complete : Paused};
   }
   int end_code = kEndComplete;
   int runs = 0;

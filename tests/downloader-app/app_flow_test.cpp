@@ -44,16 +44,17 @@ class FakeUi : public AppUi {
 
 class FakeRunner : public DialogRunner {
  public:
-  int RunDownloadDialog(RequestHandle handle, const std::string& path, ReportPort* report) override {
+  DialogEnd RunDownloadDialog(RequestHandle handle, const std::string& path, ReportPort* report) override {
     runs.push_back(path);
     this->handle = handle;
     run_once_during_dialog = RunOnceExists(executable);
     location_during_dialog = ReadDownloadLocation(executable);
     has_report = report != nullptr;
-    return end_code;
+    return DialogEnd{end_code, end_state};
   }
   std::string executable;
   int end_code = kEndComplete;
+  DownloadState end_state = Complete;
   std::vector<std::string> runs;
   RequestHandle handle = 0;
   bool run_once_during_dialog = false;
@@ -259,25 +260,32 @@ TEST_F(AppFlowTest, RequestSetupFailureLeavesRunOnceAndLocation) {
 TEST_F(AppFlowTest, EndCodeActions) {
   struct Row {
     int end_code;
+    DownloadState state;
     bool file_stays;
     bool record_stays;
     bool run_once_stays;
     bool shows_program;
   } rows[] = {
-      {kEndComplete, true, true, false, false},
-      {kEndKept, true, true, false, true},
-      {kEndSession, true, true, true, false},  // resumes at the next login
-      {kEndDeleted, false, false, false, false},
-      {kEndFailed, true, false, false, false},
+      {kEndComplete, Complete, true, true, false, false},
+      {kEndKept, Paused, true, true, false, true},
+      // An interrupted download resumes at the next login, in every state
+      // but "Complete".
+      {kEndSession, Downloading, true, true, true, false},
+      {kEndSession, Paused, true, true, true, false},
+      {kEndSession, Retrying, true, true, true, false},
+      {kEndSession, Complete, true, true, false, false},
+      {kEndDeleted, Paused, false, false, false, false},
+      {kEndFailed, Downloading, true, false, false, false},
   };
   for (const Row& row : rows) {
-    SCOPED_TRACE(row.end_code);
+    SCOPED_TRACE(::testing::Message() << row.end_code << " in state " << row.state);
     const std::string target = WriteFile("t.bin", "part");
     WriteDownloadLocation(kExecutable, target);
     RemoveRunOnce(kExecutable);
     desktop_.shown.clear();
     reports_.sends = 0;
     runner_.end_code = row.end_code;
+    runner_.end_state = row.state;
     Run();
     EXPECT_EQ(end_code_, row.end_code);
     EXPECT_EQ(Exists(target), row.file_stays);

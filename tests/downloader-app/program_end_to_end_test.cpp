@@ -1,9 +1,10 @@
 // The real Downloader program, offscreen, against the loopback test server:
 // it resumes into the stored target, downloads the whole file, and a SIGTERM
-// after the server sent everything ends it through the session-end path.
-// Then the file is whole, the record and the run-once entry stay for the
-// next login, and one closing report reached the server. A second run, as
-// the next login starts it, finds the file whole.
+// once the transfer has ended ends it through the session-end path. Then
+// the file is whole, the record stays, the run-once entry is gone (nothing
+// is left to continue at the next login), and one closing report reached
+// the server. A second run finds the file whole. An interrupted download,
+// by contrast, keeps its entry.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "http_test_server.h"
 #include "platform/autostart_entry.h"
 #include "program_runner.h"
+#include "wshttp/ws_resume_store.h"
 
 namespace {
 
@@ -29,11 +31,23 @@ pid_t Start(const std::string& program, bool from_autostart) {
                         : dltest::StartProgram(program);
 }
 
-size_t DownloadRequests(http_test::HttpTestServer& server) {
-  return dltest::RequestsFor(server, dltest::kFile);
+// Starts the program, waits until its library log holds text, then ends
+// the desktop session (SIGTERM) and waits for the program's end; a program
+// whose log never says it is stopped.
+void EndTheSessionOnceTheLogSays(const std::string& program, bool from_autostart, const std::string& log,
+                                 const std::string& text) {
+  const pid_t pid = Start(program, from_autostart);
+  ASSERT_GT(pid, 0);
+  if (!dltest::WaitForFileText(log, text, 60000)) {
+    ADD_FAILURE() << "the log never said " << text;
+    WaitForExit(pid, 0);
+    return;
+  }
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(pid, 60000), 0);
 }
 
-TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
+TEST(ProgramEndToEnd, DownloadsWholeAndTheSessionEndAtCompleteRemovesTheRunOnceEntry) {
   const std::string program = ProgramPath();
   if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
 
@@ -44,26 +58,17 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " throttle=1500000");
   // A stored target that still opens: the program uses it without asking.
   const std::string target = dltest::PrepareRun(home, server, "offscreen");
+  const std::string log = dltest::SwitchOnLibraryLog(home);
 
-  pid_t pid = Start(program, false);
-  ASSERT_GT(pid, 0);
-
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  while (FileSize(target) < size && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_EQ(FileSize(target), size) << "the download did not finish";
-  // The dialog polls once a second: leave it several polls (a loaded
-  // machine runs the sanitizer build slowly) to see the end of the transfer.
-  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+  // The dialog's session-end handling takes the end of the transfer even
+  // before its next poll has seen it.
+  EndTheSessionOnceTheLogSays(program, false, log, dltest::kTransferCompleteLogLine);
 
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
   EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
   EXPECT_GT(downloader::ReadDownloadDuration("Downloader"), 0u);
   EXPECT_EQ(downloader::ReadDownloadDisconnects("Downloader"), 0);
-  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
-  const std::string entry = dltest::TestHome::read_file(dl::platform::autostart_entry_path("Downloader"));
-  EXPECT_NE(entry.find("Exec=\"" + program + "\" \"--from-autostart\""), std::string::npos) << entry;
+  EXPECT_FALSE(dl::platform::autostart_entry_exists("Downloader"));
 
   const std::vector<std::string> reports = dltest::Reports(server);
   ASSERT_EQ(reports.size(), 1u);
@@ -77,27 +82,19 @@ TEST(ProgramEndToEnd, DownloadsWholeAndSigtermKeepsTheRunOnceEntry) {
   EXPECT_EQ(report.rfind("/cgi-bin/redirect.cgi?&dest=downloaderreport&status=success&duration=", 0), 0u) << report;
   EXPECT_NE(report.find(expected_tail), std::string::npos) << report;
 
-  // The next login starts it from the entry: the stored target is already
-  // whole, the dialog completes at once, and the file stays as it is.
-  const size_t gets_before = DownloadRequests(server);
-  pid = Start(program, true);
-  ASSERT_GT(pid, 0);
-  const auto resume_deadline = Clock::now() + std::chrono::seconds(60);
-  while (DownloadRequests(server) == gets_before && Clock::now() < resume_deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_GT(DownloadRequests(server), gets_before) << "the second run never asked for the file";
-  std::this_thread::sleep_for(std::chrono::milliseconds(5000));
-  ASSERT_EQ(::kill(pid, SIGTERM), 0);
-  EXPECT_EQ(WaitForExit(pid, 30000), 0);
+  // Started again (as an entry left by an earlier run would start it): the
+  // stored target is already whole, the dialog completes at once, the file
+  // stays as it is, and the entry is gone again.
+  ::unlink(log.c_str());
+  EndTheSessionOnceTheLogSays(program, true, log, dltest::kTransferCompleteLogLine);
   EXPECT_EQ(dltest::TestHome::read_file(target), http_test::pattern_payload(size));
   const std::vector<std::string> reports_after = dltest::Reports(server);
   ASSERT_EQ(reports_after.size(), 2u);
   EXPECT_NE(reports_after[1].find("&status=success&"), std::string::npos) << reports_after[1];
   EXPECT_NE(reports_after[1].find("&dataReceived=" + std::to_string(size) + "&"), std::string::npos)
       << reports_after[1];
-  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+  EXPECT_FALSE(dl::platform::autostart_entry_exists("Downloader"));
 }
-
 
 // A terminal's Ctrl+C (SIGINT) and a closed terminal or session (SIGHUP)
 // end the program as the end of the session does: a report of the run,
@@ -131,6 +128,72 @@ TEST(ProgramEndToEnd, InterruptAndHangUpEndTheRunAsTheSessionEndDoes) {
     EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
     EXPECT_GT(FileSize(target), 0u);
   }
+}
+
+// The session ends while the proxy's credential prompt is open: the
+// transfer is cancelled and its prompt goes, and the closing report, sent
+// through the same proxy without credentials (none were given), takes the
+// proxy's refusal as its answer. No new prompt holds it: its wait never
+// runs out, so its request is never aborted.
+TEST(ProgramEndToEnd, TheReportAsksNothingWhenTheSessionEndsAtTheProxyPrompt) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  dltest::TestHome home;
+  home.unset_proxies();
+  http_test::HttpTestServer proxy;  // also the download's and the report's server
+  proxy.require_proxy_credentials("alice", "s3cret");
+  proxy.set_scenario(dltest::kFile, "size=100000");
+  const std::string target = dltest::PrepareRun(home, proxy, "offscreen");
+  home.set("http_proxy", "http://127.0.0.1:" + std::to_string(proxy.port()));
+  const std::string log = dltest::SwitchOnLibraryLog(home);
+
+  // The proxy's demand reached the download: the prompt is being asked.
+  EndTheSessionOnceTheLogSays(program, false, log, "\t[Submit]: Proxy authentication required...");
+
+  const std::vector<std::string> reports = dltest::Reports(proxy);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
+  for (const http_test::RecordedRequest& request : proxy.requests()) {
+    if (request.path.rfind("/cgi-bin/redirect.cgi", 0) != 0) continue;
+    EXPECT_TRUE(request.via_proxy);
+    EXPECT_EQ(request.answered, 407);
+    EXPECT_FALSE(request.has_header("Proxy-Authorization"));
+  }
+  const std::string text = dltest::TestHome::read_file(log);
+  const size_t report_demand = text.rfind("Proxy authentication required");
+  ASSERT_NE(report_demand, std::string::npos);
+  EXPECT_EQ(text.find("WsHttpSession::Abort", report_demand), std::string::npos)
+      << "the report's wait ran out" << text.substr(report_demand);
+  EXPECT_EQ(dltest::FileSize(target), 0u);
+  EXPECT_TRUE(dl::platform::autostart_entry_exists("Downloader"));
+}
+
+// A resume whose 206 carries the whole file under the right Content-Range
+// is refused: the closing report of a run ended then gives the sizes of
+// the held file and of the held version, not the refused answer's length.
+TEST(ProgramEndToEnd, TheReportOfARefusedOverlongRangeAnswerKeepsTheHeldVersionsSizes) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  dltest::TestHome home;
+  home.unset_proxies();
+  http_test::HttpTestServer server;
+  const uint64_t size = 4u << 20;
+  const uint64_t held = 1000000;
+  server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " etag=\"v1\" overlong");
+  const std::string target = dltest::PrepareRun(home, server, "offscreen");
+  dltest::TestHome::write_file(target, http_test::pattern_payload(held));
+  StoreResumeValidator(target, "\"v1\"", size);
+  const std::string log = dltest::SwitchOnLibraryLog(home);
+
+  EndTheSessionOnceTheLogSays(program, false, log, "The range answer's length is not the length of its range.");
+
+  EXPECT_EQ(dltest::FileSize(target), held);
+  const std::vector<std::string> reports = dltest::Reports(server);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
+  EXPECT_NE(reports[0].find("&filesize=" + std::to_string(size) + "&dataReceived=" + std::to_string(held) + "&"),
+            std::string::npos)
+      << reports[0];
 }
 
 }  // namespace

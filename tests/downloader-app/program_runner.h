@@ -20,6 +20,8 @@
 #include "app/download_record.h"
 #include "downloader_test_home.h"
 #include "http_test_server.h"
+#include "wshttp/library_log_switch.h"
+#include "wshttp/ws_registry.h"
 
 extern char** environ;
 
@@ -100,6 +102,28 @@ inline std::vector<std::string> Reports(const http_test::HttpTestServer& server)
     if (request.path.rfind("/cgi-bin/redirect.cgi", 0) == 0) reports.push_back(PercentDecoded(request.path));
   return reports;
 }
+
+// Switches the HTTP library's log on for the program's runs (each run
+// recreates it); its path.
+inline std::string SwitchOnLibraryLog(const TestHome& home) {
+  const std::string path = home.home() + "/wshttp.log";
+  RegSetString(GetLibraryLogSwitchKey(), kLibraryLogSwitchValue, path, kWsRegLocalMachine);
+  return path;
+}
+
+// Waits until the file holds the text; false after the time-out.
+inline bool WaitForFileText(const std::string& path, const std::string& text, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (TestHome::read_file(path).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// What the library log says when a transfer has ended complete (its
+// session closes with WsStatusComplete), before the dialog can see it.
+constexpr char kTransferCompleteLogLine[] = "\tStatus: 0x40002005";
 
 // Requests for that path the server has seen so far.
 inline size_t RequestsFor(const http_test::HttpTestServer& server, const std::string& path) {

@@ -6,15 +6,18 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontMetricsF>
 #include <QPushButton>
 #include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <atomic>
+#include <optional>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "app/download_texts.h"
 #include "app/string_table.h"
 #include "dialog_fakes.h"
 #include "qt/qt_app_ui.h"
@@ -35,6 +38,12 @@ class QtViewTest : public ::testing::Test {
     if (QApplication::instance() == nullptr) static QApplication application(argc, argv);
   }
   void SetUp() override { SetLanguageForTesting(Language::kEnglish); }
+  // Windows closed with delete-on-close go now: none may outlive the tests
+  // into the application's own end.
+  void TearDown() override {
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 
   // Runs action once the next modal dialog is open.
   static void WhenModalOpens(std::function<void(QWidget*)> action) {
@@ -76,20 +85,33 @@ TEST_F(QtViewTest, QuestionButtonsAndEscape) {
   }
 }
 
-TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
+// The Qt view wired to a dialog controller over fakes.
+struct ViewFixture {
+  ViewFixture() : dialog(Services(), 1, "/nonexistent/target", &report) { view.SetController(&dialog); }
+  ~ViewFixture() { view.SetController(nullptr); }
+  CDownloaderDlg::Services Services() {
+    CDownloaderDlg::Services services;
+    services.http = &http;
+    services.view = &view;
+    services.timers = &view;
+    services.desktop = &desktop;
+    services.tray_shell = &tray;
+    return services;
+  }
   FakeHttp http;
   FakeDesktop desktop;
   FakeTrayShell tray;
   FakeReport report;
   qt::QtDownloadDialog view;
-  CDownloaderDlg::Services services;
-  services.http = &http;
-  services.view = &view;
-  services.timers = &view;
-  services.desktop = &desktop;
-  services.tray_shell = &tray;
-  CDownloaderDlg dialog(services, 1, "/nonexistent/target", &report);
-  view.SetController(&dialog);
+  CDownloaderDlg dialog;
+};
+
+TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
+  ViewFixture f;
+  FakeHttp& http = f.http;
+  FakeReport& report = f.report;
+  qt::QtDownloadDialog& view = f.view;
+  CDownloaderDlg& dialog = f.dialog;
 
   int questions = 0;
   int exec_result = -1;
@@ -115,6 +137,41 @@ TEST_F(QtViewTest, EscapeAndCloseBoxAskTheQuestionAndResume) {
   EXPECT_EQ(questions, 2);
   EXPECT_EQ(exec_result, kEndKept);
   EXPECT_EQ(report.canceled, 1);
+}
+
+// In every state the three buttons keep the layout's size (or what a
+// longer caption needs) at the dialog's right; in "Complete" the hidden
+// status line leaves its room empty rather than to the buttons.
+TEST_F(QtViewTest, ButtonsKeepTheirSizeInEveryState) {
+  ViewFixture f;
+  qt::QtDownloadDialog& view = f.view;
+  CDownloaderDlg& dialog = f.dialog;
+  view.show();
+  QApplication::processEvents();
+  const QFontMetricsF metrics(view.font());
+  const qreal letter =
+      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 52.0;
+  const int unit_width = qRound(qt::QtDownloadDialog::kButtonWidthUnits * letter / 4);
+  const int unit_height = qRound(qt::QtDownloadDialog::kButtonHeightUnits * metrics.height() / 8);
+  for (DownloadState state : {Downloading, Paused, Retrying, Complete}) {
+    SCOPED_TRACE(state);
+    dialog.SetState(state);
+    QApplication::processEvents();
+    const ButtonTexts texts = ButtonsFor(state);
+    int right = 0;
+    for (const std::string& text : {texts.hide_or_open, texts.action, texts.cancel}) {
+      SCOPED_TRACE(text);
+      QPushButton* button = ButtonWithText(&view, text);
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->width(), std::max(unit_width, button->sizeHint().width()));
+      EXPECT_EQ(button->height(), std::max(unit_height, button->sizeHint().height()));
+      EXPECT_GT(button->x(), right);
+      right = button->geometry().right();
+    }
+    EXPECT_GT(right, view.width() - 20) << "the buttons left the dialog's right edge";
+    if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS"))
+      view.grab().save(QString(dir) + "/dialog-state-" + QString::number(state) + ".png");
+  }
 }
 
 TEST_F(QtViewTest, EndingWhileAMessageBoxIsOpenClosesIt) {
@@ -183,6 +240,60 @@ class TestCancel : public dl::platform::ProxyPromptCancel {
   std::atomic<bool> flag{false};
 };
 
+// The credential dialog now shown, or null.
+QDialog* ShownPromptDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && widget->findChild<QLineEdit*>("password") != nullptr)
+      return qobject_cast<QDialog*>(widget);
+  return nullptr;
+}
+
+// One question asked from a transfer's thread, as the transport asks it;
+// this thread runs the events that bring its dialog up.
+class AskOnThread {
+ public:
+  AskOnThread(qt::QtProxyPrompt& prompt, const dl::platform::ProxyPromptCancel& session) {
+    worker_ = std::thread([this, &prompt, &session] {
+      dl::platform::ProxyChallenge challenge;
+      challenge.target_host = "downloads.example";
+      given_ = prompt.ask(challenge, session, &credentials_);
+      done_ = true;
+    });
+  }
+  ~AskOnThread() {
+    if (worker_.joinable()) worker_.join();
+  }
+  // The dialog once it is shown; null when the question ended without one.
+  QDialog* WaitForDialog() {
+    while (!done_) {
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+      if (QDialog* dialog = ShownPromptDialog()) return dialog;
+    }
+    return nullptr;
+  }
+  // Expects the question to end without a dialog (one shown is declined,
+  // so that the question still ends).
+  void ExpectNoDialog() {
+    QDialog* dialog = WaitForDialog();
+    EXPECT_EQ(dialog, nullptr) << "a question was shown";
+    if (dialog != nullptr) dialog->reject();
+  }
+  // The question's end: whether credentials were given, and which.
+  bool Finish(dl::platform::ProxyCredentials* credentials = nullptr) {
+    while (!done_) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    worker_.join();
+    QApplication::processEvents();
+    if (credentials != nullptr) *credentials = credentials_;
+    return given_;
+  }
+
+ private:
+  std::thread worker_;
+  std::atomic<bool> done_{false};
+  bool given_ = false;
+  dl::platform::ProxyCredentials credentials_;
+};
+
 // The prompt asked from a transfer's thread: its dialog comes up on this
 // thread; OK gives what was typed, Cancel and an abort give nothing; a
 // new session gets the last credentials without a dialog, a second demand
@@ -247,6 +358,100 @@ TEST_F(QtViewTest, ProxyPromptAsksOnTheInterfaceThread) {
   dl::platform::ProxyCredentials again;
   EXPECT_TRUE(prompt.ask(challenge, next, &again));
   EXPECT_EQ(again.password, "s3cret");
+}
+
+// A second demand of one session says that the last attempt failed and
+// keeps the user name. Once the prompt stops asking (the closing report),
+// another session still gets the credentials given last, but nothing is
+// shown: not for a refusal, not without credentials, and a question still
+// open goes away declined.
+TEST_F(QtViewTest, ProxyPromptAfterARefusalAndOnceItStopsAsking) {
+  qt::QtProxyPrompt prompt;
+  TestCancel session;
+  {
+    AskOnThread first(prompt, session);
+    QDialog* dialog = first.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->findChild<QLabel*>("refused"), nullptr);
+    dialog->findChild<QLineEdit*>("user")->setText("alice");
+    dialog->findChild<QLineEdit*>("password")->setText("wrong");
+    ButtonWithText(dialog, "OK")->click();
+    EXPECT_TRUE(first.Finish());
+  }
+  {
+    AskOnThread again(prompt, session);
+    QDialog* dialog = again.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QLabel* refused = dialog->findChild<QLabel*>("refused");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_EQ(refused->text().toStdString(), LoadResourceString(kStrProxyRefused));
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("user")->text(), "alice");
+    EXPECT_TRUE(dialog->findChild<QLineEdit*>("password")->text().isEmpty());
+    if (const char* dir = std::getenv("DOWNLOADER_SCREENSHOTS"))
+      dialog->grab().save(QString(dir) + "/proxy-refused.png");
+    dialog->findChild<QLineEdit*>("password")->setText("s3cret");
+    ButtonWithText(dialog, "OK")->click();
+    dl::platform::ProxyCredentials given;
+    EXPECT_TRUE(again.Finish(&given));
+    EXPECT_EQ(given.user, "alice");
+    EXPECT_EQ(given.password, "s3cret");
+  }
+
+  prompt.stop_asking();
+  TestCancel report;
+  {
+    AskOnThread first(prompt, report);
+    first.ExpectNoDialog();
+    dl::platform::ProxyCredentials given;
+    EXPECT_TRUE(first.Finish(&given));
+    EXPECT_EQ(given.password, "s3cret");
+  }
+  {
+    AskOnThread refused(prompt, report);
+    refused.ExpectNoDialog();
+    EXPECT_FALSE(refused.Finish());
+  }
+
+  qt::QtProxyPrompt never_given;
+  never_given.stop_asking();
+  {
+    AskOnThread ask(never_given, report);
+    ask.ExpectNoDialog();
+    EXPECT_FALSE(ask.Finish());
+  }
+
+  qt::QtProxyPrompt open;
+  {
+    AskOnThread ask(open, session);
+    ASSERT_NE(ask.WaitForDialog(), nullptr);
+    open.stop_asking();
+    EXPECT_FALSE(ask.Finish());
+    EXPECT_EQ(ShownPromptDialog(), nullptr) << "the question stayed open";
+  }
+}
+
+// A session that takes the storage of one that has gone is another
+// session: it gets the credentials given last, without a question.
+TEST_F(QtViewTest, ProxyPromptTellsANewSessionInAnOldOnesPlace) {
+  qt::QtProxyPrompt prompt;
+  std::optional<TestCancel> session;
+  session.emplace();
+  {
+    AskOnThread ask(prompt, *session);
+    QDialog* dialog = ask.WaitForDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<QLineEdit*>("user")->setText("alice");
+    dialog->findChild<QLineEdit*>("password")->setText("s3cret");
+    ButtonWithText(dialog, "OK")->click();
+    EXPECT_TRUE(ask.Finish());
+  }
+  session.reset();
+  session.emplace();
+  AskOnThread ask(prompt, *session);
+  ask.ExpectNoDialog();
+  dl::platform::ProxyCredentials given;
+  EXPECT_TRUE(ask.Finish(&given));
+  EXPECT_EQ(given.password, "s3cret");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // *.bas files: what is written and read back, the line ends, tabs, code
 // page, and files that cannot be read or written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -60,6 +61,27 @@ TEST(BasFile, AFileThatCannotBeOpenedLeavesTheLinesAndSaysWhy) {
   EXPECT_NE(r.error.find("missing.bas"), std::string::npos);
   EXPECT_EQ(lines, (Lines{"keep"}));
   EXPECT_FALSE(SaveBasFile(dir.file("no/such/folder.bas"), lines).ok);
+}
+
+TEST(BasFile, AFifoIsNotWaitedForAndAReadOnlyFileIsNotReplaced) {
+  testing::TempDir dir;
+  const std::string fifo = dir.file("pipe.bas");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  Lines lines = {"keep"};
+  BasFileResult r = LoadBasFile(fifo, lines);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.find("Cannot open file \"" + fifo + "\"."), 0u) << r.error;
+  EXPECT_EQ(lines, (Lines{"keep"}));
+
+  // No write bit: refused for root too, and the file keeps its bytes.
+  const std::string path = dir.file("prog.bas");
+  ASSERT_TRUE(SaveBasFile(path, {"10 print 1"}).ok);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  r = SaveBasFile(path, {"10 print 2"});
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error.find("Cannot create file \"" + path + "\"."), 0u) << r.error;
+  ASSERT_TRUE(LoadBasFile(path, lines).ok);
+  EXPECT_EQ(lines, (Lines{"10 print 1"}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "forms/param_card/param_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -182,6 +183,38 @@ TEST_F(ParamFile, AUtf16FileImportsAndAnOversizeOneIsRefusedWithAMessage) {
   EXPECT_TRUE(r.ran);
   EXPECT_NE(r.message.find("ne contient pas la section"), std::string::npos);
   EXPECT_EQ(board_.count("WriteParameter"), 0);
+}
+
+TEST_F(ParamFile, QuotedValuesFromOtherToolsImport) {
+  Put(path_, "[Parametres CRVN2]\r\nPRM_14=\"313\"\r\nPRM_15='-7'\r\nPRM_16=\"abc\"\r\n");
+  ASSERT_TRUE(ImportParameters(path_, progress_).ran);
+  std::vector<std::vector<int64_t>> writes;
+  for (const auto& call : board_.calls()) {
+    if (call.name == "WriteParameter") writes.push_back(call.args);
+  }
+  EXPECT_EQ(writes, (std::vector<std::vector<int64_t>>{{14, 313, 1, 1000}, {15, -7, 1, 1000}}));
+}
+
+TEST_F(ParamFile, AFifoOrAReadOnlyFileIsRefusedWithTheCardsMessageAndLeftAsItWas) {
+  // A FIFO nobody writes would hold the card's thread in open() for good.
+  const std::string fifo = dir_.file("pipe.prm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ParamFileResult r = ImportParameters(fifo, progress_);
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.message, "Impossible de lire le fichier de paramètres " + fifo + ".");
+  EXPECT_EQ(board_.count("WriteParameter"), 0);
+  r = ExportParameters(fifo, progress_);
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.message, "Impossible d'écrire le fichier de paramètres " + fifo + ".");
+
+  // A file without any write bit, root's export included.
+  Put(path_, "[Parametres CRVN2]\r\nPRM_0=55\r\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  r = ExportParameters(path_, progress_);
+  EXPECT_FALSE(r.ran);
+  EXPECT_EQ(r.message, "Impossible d'écrire le fichier de paramètres " + path_ + ".");
+  EXPECT_EQ(Slurp(path_), "[Parametres CRVN2]\r\nPRM_0=55\r\n");
+  EXPECT_FALSE(progress_.visible_);
 }
 
 TEST(ParamFileValue, ReadsIntegersAsTheIniReaderDoes) {

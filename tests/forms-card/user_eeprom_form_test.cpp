@@ -4,6 +4,7 @@
 #include "forms/eeprom/user_eeprom_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "forms/controls/page_control.h"
 #include "forms/controls/string_grid.h"
 #include "forms/controls/timer.h"
+#include "forms/support/cp1252.h"
 #include "forms/support/lenient_number.h"
 #include "manual_ui.h"
 #include "platform/file_replace.h"
@@ -329,6 +331,72 @@ TEST_F(UserEeprom, AFileOfAnotherShapeIsRefused) {
   EXPECT_EQ(board_.count("ReadEEPROM"), 0);
   ASSERT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(0, 1), "0") << "the grids keep what they showed";
+}
+
+// A file that follows the format but holds only some cells: the counts and
+// two value cells, without titles, indexes or names.
+std::string PartialUsrPrm() {
+  UsrPrmSections sections;
+  for (size_t v = 0; v < sections.size(); ++v) {
+    sections[v].columns = ShapeOf(kEepromViews[v]).columns;
+    sections[v].rows = ShapeOf(kEepromViews[v]).values + 1;
+  }
+  sections[0].cells.push_back({1, 3, "99"});  // offset 2
+  sections[3].cells.push_back({2, 1, "Pression"});
+  return EncodeUsrPrm(sections);
+}
+
+TEST_F(UserEeprom, ALoadSetsOnlyTheCellsTheFileHolds) {
+  TFormUserEEPROM f;
+  ui_.advance_ms(100);  // the 8-bit view shows the board's bytes
+  f.Grid(EepromView::k8Bits)->UserEditCell(4, 2, "Vitesse");
+  f.Grid(EepromView::k32Bits)->UserEditCell(3, 1, "Position");
+  const std::string path = dir_.file("partial.UsrPrm");
+  ASSERT_TRUE(platform::ReplaceFileContents(path, PartialUsrPrm()));
+  AnswerFiles(path);
+  board_.clear_calls();
+  f.BitBtnChargerFichierClick();
+  EXPECT_TRUE(boxes_.boxes().empty());
+  for (EepromView view : kEepromViews) {
+    const EepromViewShape& shape = ShapeOf(view);
+    for (int c = 1; c < shape.columns; ++c) EXPECT_EQ(f.Grid(view)->Cell(c, 0), shape.titles[c]) << c;
+    EXPECT_EQ(f.Grid(view)->Cell(0, shape.values), std::to_string(shape.values - 1));
+  }
+  EXPECT_EQ(f.Grid(EepromView::k8Bits)->Cell(4, 2), "Vitesse");
+  EXPECT_EQ(f.Grid(EepromView::k32Bits)->Cell(3, 1), "Position");
+  EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(2, 1), "Pression");
+  // The one byte the file holds reaches the board, and only that one: the
+  // cells it leaves out still show the board's bytes as last read.
+  std::vector<std::vector<int64_t>> writes;
+  for (const auto& call : board_.calls()) {
+    if (call.name == "WriteEEPROM") writes.push_back({call.args[0] - kBase, call.args[1]});
+  }
+  EXPECT_EQ(writes, (std::vector<std::vector<int64_t>>{{2, 1}}));
+  EXPECT_EQ(board_.eeprom(kBase + 2, 1), (std::vector<uint8_t>{99}));
+  EXPECT_EQ(board_.count("ReadEEPROM"), 1) << "only the byte the file holds is compared";
+}
+
+TEST_F(UserEeprom, AFifoOrAReadOnlyFileIsRefusedWithTheWindowsMessage) {
+  TFormUserEEPROM f;
+  // Opened without blocking and refused: nobody writes into this FIFO.
+  const std::string fifo = dir_.file("pipe.UsrPrm");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  AnswerFiles(fifo);
+  board_.clear_calls();
+  f.BitBtnChargerFichierClick();
+  ASSERT_EQ(boxes_.boxes().size(), 1u);
+  EXPECT_EQ(boxes_.boxes()[0].text, Utf8ToCp1252("Impossible de lire le fichier " + fifo + "."));
+  EXPECT_EQ(board_.count("ReadEEPROM") + board_.count("WriteEEPROM"), 0);
+
+  // "Sauver Fichier" onto a file without any write bit (root included).
+  const std::string path = dir_.file("kept.UsrPrm");
+  ASSERT_TRUE(platform::ReplaceFileContents(path, "old"));
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  ASSERT_EQ(boxes_.boxes().size(), 2u);
+  EXPECT_EQ(boxes_.boxes()[1].text, Utf8ToCp1252("Impossible d'écrire le fichier " + path + "."));
+  EXPECT_EQ(Slurp(path), "old");
 }
 
 }  // namespace

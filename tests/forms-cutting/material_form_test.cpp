@@ -121,30 +121,79 @@ TEST_F(MaterialFormTest, AFailedSaveShowsWhyAndKeepsTheTableOpen) {
   EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5), "Cuivre");
 }
 
+// 64 KiB of bytes with no size line in them, as a damaged disk leaves.
+std::string BinaryBytes() {
+  std::string out(64 << 10, '\0');
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+  return out;
+}
+
 TEST_F(MaterialFormTest, ATableFileRefusedAtTheOpeningIsReplacedOnlyWhenTheUserSaysSo) {
-  const std::string big = std::string("\xFF\xFE", 2) + std::string(kMaxMaterialFileBytes, 'x');
-  WriteHostFile("MaterialData.txt", big);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string opening;  // part of the message at the opening
+  };
+  const Case cases[] = {
+      {"too large", std::string("\xFF\xFE", 2) + std::string(kMaxMaterialFileBytes, 'x'), "trop volumineux"},
+      {"damaged", BinaryBytes(), "File contains no data or corrupt file " + host_.file("MaterialData.txt")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHostFile("MaterialData.txt", c.bytes);
+    boxes_.clear();
+    TMaterialForm form;
+    ASSERT_EQ(BoxTexts().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find(c.opening), std::string::npos) << BoxTexts()[0];
+
+    // No: nothing is written and the table stays open with its edits.
+    boxes_.queue_answer(platform::kIdNo);
+    EXPECT_TRUE(SaveKeepsTheTableOpen(form));
+    ASSERT_EQ(BoxTexts().size(), 2u);
+    EXPECT_NE(BoxTexts()[1].find("n'a pas pu être lu"), std::string::npos) << BoxTexts()[1];
+    EXPECT_EQ(boxes_.boxes()[1].flags, platform::kMbYesNo | platform::kMbIconWarning);
+    EXPECT_EQ(ReadHostFile("MaterialData.txt"), c.bytes);
+
+    // Yes: the table replaces it, and a later save asks no more.
+    boxes_.queue_answer(platform::kIdYes);
+    Drive([&](Form&) { form.OKBtn->UserClick(); });
+    EXPECT_EQ(form.ShowModal(), kMrOk);
+    EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5),
+              "Cuivre");
+    Drive([&](Form&) { form.OKBtn->UserClick(); });
+    EXPECT_EQ(form.ShowModal(), kMrOk);
+    EXPECT_EQ(BoxTexts().size(), 3u);
+  }
+}
+
+TEST_F(MaterialFormTest, AFifoOrAReadOnlyTableIsRefusedAndLeftAsItWas) {
+  // A FIFO in the table's place: refused unopened, so the window opens at
+  // once; it holds no materials to ask about, and the save is refused.
+  const std::string path = host_.file("MaterialData.txt");
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  boxes_.clear();
+  TMaterialForm fifo_form;
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Erreur de lecture du fichier " + path + " : ce n'est pas un fichier ordinaire.");
+  EXPECT_TRUE(SaveKeepsTheTableOpen(fifo_form));
+  ASSERT_EQ(BoxTexts().size(), 2u);
+  EXPECT_EQ(BoxTexts()[1], "Erreur d'écriture du fichier " + path + " : ce n'est pas un fichier ordinaire.");
+  struct stat st {};
+  ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(::unlink(path.c_str()), 0);
+
+  // A table without any write bit (root's save included).
+  WriteHostFile("MaterialData.txt", EncodeMaterialTable(EmptyMaterialTable(MaterialKind::kPlasma)));
+  const std::string old = ReadHostFile("MaterialData.txt");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
   boxes_.clear();
   TMaterialForm form;
-  ASSERT_EQ(BoxTexts().size(), 1u);
-  EXPECT_NE(BoxTexts()[0].find("trop volumineux"), std::string::npos);
-
-  // No: nothing is written and the table stays open with its edits.
-  boxes_.queue_answer(platform::kIdNo);
+  EXPECT_TRUE(BoxTexts().empty());
   EXPECT_TRUE(SaveKeepsTheTableOpen(form));
-  ASSERT_EQ(BoxTexts().size(), 2u);
-  EXPECT_NE(BoxTexts()[1].find("n'a pas pu être lu"), std::string::npos) << BoxTexts()[1];
-  EXPECT_EQ(boxes_.boxes()[1].flags, platform::kMbYesNo | platform::kMbIconWarning);
-  EXPECT_EQ(ReadHostFile("MaterialData.txt"), big);
-
-  // Yes: the table replaces it, and a later save asks no more.
-  boxes_.queue_answer(platform::kIdYes);
-  Drive([&](Form&) { form.OKBtn->UserClick(); });
-  EXPECT_EQ(form.ShowModal(), kMrOk);
-  EXPECT_EQ(DecodeMaterialTable(MaterialKind::kPlasma, ReadHostFile("MaterialData.txt")).cell(kColName, 5), "Cuivre");
-  Drive([&](Form&) { form.OKBtn->UserClick(); });
-  EXPECT_EQ(form.ShowModal(), kMrOk);
-  EXPECT_EQ(BoxTexts().size(), 3u);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts()[0], "Erreur d'écriture du fichier " + path + " : accès refusé.");
+  EXPECT_EQ(ReadHostFile("MaterialData.txt"), old);
 }
 
 }  // namespace

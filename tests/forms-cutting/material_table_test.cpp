@@ -54,7 +54,8 @@ TEST(MaterialTableFile, SaveAndLoadKeepNamesWithCommasAndUnicode) {
   std::string error;
   ASSERT_TRUE(SaveMaterialTable(table, dir.file("MaterialDataOxy.txt"), &error)) << error;
   MaterialTableData back;
-  ASSERT_TRUE(LoadMaterialTable(MaterialKind::kOxyFuel, dir.file("MaterialDataOxy.txt"), &back, &error));
+  ASSERT_EQ(LoadMaterialTable(MaterialKind::kOxyFuel, dir.file("MaterialDataOxy.txt"), &back, &error),
+            MaterialFileLoad::kRead);
   EXPECT_EQ(back.cells, table.cells);
   EXPECT_EQ(back.widths[1], 200);
 }

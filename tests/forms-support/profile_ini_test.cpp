@@ -121,6 +121,25 @@ TEST_F(ProfileIniTest, ReadsFindSectionsAndKeysWithoutCase) {
   EXPECT_FALSE(ini.ValueExists("Oxy", "Vitesse"));
 }
 
+TEST_F(ProfileIniTest, OnePairOfEnclosingQuotesIsDroppedAsOtherToolsWriteThem) {
+  Put("[P]\r\n"
+      "a=\"313\"\r\n"
+      "b = '313' \r\n"
+      "c=\" 3 \"\r\n"
+      "d=\"\"\r\n"
+      "e=\"\r\n"
+      "f=\"313'\r\n"
+      "g=\"a\"b\"\r\n"
+      "h=x\"313\"\r\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"a", "313"}, {"b", "313"}, {"c", " 3 "}, {"d", ""},
+      {"e", "\""},  // a lone quote encloses nothing
+      {"f", "\"313'"}, {"g", "a\"b"}, {"h", "x\"313\""},
+  };
+  ProfileIni ini(path_);
+  for (const auto& [key, value] : cases) EXPECT_EQ(ini.ReadString("P", key, "?"), value) << key;
+}
+
 TEST_F(ProfileIniTest, FileIsCreatedOnlyByTheFirstWrite) {
   ProfileIni ini(path_);
   EXPECT_FALSE(ini.Exists());
@@ -198,6 +217,27 @@ TEST_F(ProfileIniTest, WhatCannotBeReadOrWrittenSafelyIsRefused) {
   EXPECT_FALSE(ProfileIni(folder).Exists());
   EXPECT_FALSE(ProfileIni(folder).WriteString("A", "x", "1"));
   EXPECT_FALSE(ProfileIni(dir_.file("none/x.ini")).WriteString("A", "x", "1"));
+
+  // A FIFO nobody writes and a device: refused at once, never opened for
+  // writing or replaced.
+  const std::string fifo = dir_.file("fifo.ini");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& name : {fifo, std::string("/dev/null")}) {
+    ProfileIni odd(name);
+    EXPECT_EQ(odd.Snapshot().state(), ProfileSnapshot::State::kNotRegular) << name;
+    EXPECT_EQ(odd.ReadString("A", "x", "d"), "d") << name;
+    EXPECT_FALSE(odd.WriteString("A", "x", "1")) << name;
+  }
+  struct stat st {};
+  ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  // A file without any write bit keeps its bytes.
+  Put("[A]\r\nx=1\r\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+  EXPECT_FALSE(ProfileIni(path_).WriteString("A", "x", "2"));
+  EXPECT_EQ(Bytes(), "[A]\r\nx=1\r\n");
+  ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
 
   // Names that would break the file's lines.
   Put("[A]\r\nx=1\r\n");

@@ -3,8 +3,10 @@
 with openbox, driven by xdotool), against the emulated board, in a French
 environment: a value typed into the 8-bit view reaches the board, "Sauver
 Fichier" writes the board's bytes over an existing file without asking,
-"Charger Fichier" writes the file's bytes back, an Open dialog takes a name
-that does not exist, and the file dialogs speak French.
+"Charger Fichier" writes the file's bytes back and refuses a FIFO without
+waiting on it, an Open dialog takes a name that does not exist, the file
+dialogs speak French, and the editor, whose design place is partly off a
+1600-pixel screen, is moved fully onto it.
 
 Usage: eeprom_on_x_test.py HOST LIBCRVN2 EMULATOR"""
 import os
@@ -34,15 +36,37 @@ def usrprm_has(path, line):
     return line in text.split("\r\n")
 
 
+def frame_on_screen(s, window, width, height):
+    """The window's frame (left, top, right, bottom) once the window manager
+    has put one around it and it lies fully on the screen, else None."""
+    extents = s.run(["xprop", "-id", window, "_NET_FRAME_EXTENTS"]).split("=")[-1].split(",")
+    if len(extents) != 4:
+        return None
+    left, right, top, bottom = (int(e) for e in extents)
+    # The client area on the screen, as the X server has it.
+    info = {}
+    for line in s.run(["xwininfo", "-id", window]).splitlines():
+        key, _, value = line.strip().partition(":")
+        info[key] = value.strip()
+    x, y, w, h = (int(info[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
+    frame = (x - left, y - top, x + w + right, y + h + bottom)
+    return frame if frame[0] >= 0 and frame[1] >= 0 and frame[2] <= width and frame[3] <= height else None
+
+
 def main():
     if len(sys.argv) != 4:
         fail(__doc__)
-    # Wide enough for the editor at its design place, (1323, 159).
-    s = Session(*sys.argv[1:], screen="2048x1200x24")
+    # Narrower than the editor's design place, (1323, 159), needs.
+    s = Session(*sys.argv[1:], screen="1600x1200x24")
     try:
         if s.send("eeprom 100") != "ok":
             fail("the host did not open the editor")
         editor = s.window(CAPTION)
+        # Moved onto the screen, decorations included, once the window
+        # manager has framed it; its top kept.
+        frame = until("the editor's frame, on the screen", lambda: frame_on_screen(s, editor, 1600, 1200))
+        if frame[1] != 159:
+            fail("the editor's top moved: %r" % (frame,))
 
         def enter_at_row_9(text):
             """Row 1's "Decimal" cell, then down to row 9 (offset 8), type,
@@ -60,16 +84,30 @@ def main():
                     return
             fail("timed out waiting for the typed %s on the board" % text)
 
+        def name_in_dialog(button_x, title, path):
+            """Presses the editor's button at button_x and types path into
+            the file dialog it opens (Return is the caller's)."""
+            s.click(editor, button_x, 412)
+            s.activate(s.window(title))
+            s.keys("ctrl+a")
+            s.type(path)
+
+        def load(path):
+            name_in_dialog(448, "Ouvrir", path)
+            s.keys("Return")
+
+        def message_answered(what):
+            """The editor's message box comes up; Return closes it."""
+            until(what, lambda: len(s.windows(CAPTION)) == 2)
+            s.keys("Return")
+            until("the message to close", lambda: len(s.windows(CAPTION)) == 1)
+
         enter_at_row_9("9")
 
         # Saved over an existing file: no question, the board's bytes.
         saved = os.path.join(s.dir, "valeurs.UsrPrm")
         open(saved, "wb").write(b"old")
-        s.click(editor, 320, 412)
-        dialog = s.window("Enregistrer sous")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(saved)
+        name_in_dialog(320, "Enregistrer sous", saved)
         started = time.monotonic()
         s.keys("Return")
         until("the saved file", lambda: usrprm_has(saved, "1,9,9"))
@@ -78,25 +116,20 @@ def main():
 
         enter_at_row_9("5")
 
-        s.click(editor, 448, 412)
-        dialog = s.window("Ouvrir")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(saved)
-        s.keys("Return")
+        load(saved)
         until("the file's 9 back on the board", lambda: board_byte(s, ADDRESS) == 9)
+
+        # A FIFO nobody writes into: refused unopened, with the window's
+        # message, while the window goes on answering.
+        fifo = os.path.join(s.dir, "tube.UsrPrm")
+        os.mkfifo(fifo)
+        load(fifo)
+        message_answered("the FIFO's message")
 
         # A name that does not exist is the dialog's answer; the load says why
         # it read nothing.
-        s.click(editor, 448, 412)
-        dialog = s.window("Ouvrir")
-        s.activate(dialog)
-        s.keys("ctrl+a")
-        s.type(os.path.join(s.dir, "absent.UsrPrm"))
-        s.keys("Return")
-        until("the load's message", lambda: len(s.windows(CAPTION)) == 2)
-        s.keys("Return")
-        until("the message to close", lambda: len(s.windows(CAPTION)) == 1)
+        load(os.path.join(s.dir, "absent.UsrPrm"))
+        message_answered("the load's message")
     finally:
         s.close()
     print("ok")

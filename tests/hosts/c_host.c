@@ -24,6 +24,12 @@
                            the plasma dialog (on an X server), dlclose: the
                            windows of the second load work as the first's
 
+     c_host failed-connect lib
+                           connect to board 0, then to an instance without
+                           a board: every board command returns 0 until a
+                           connect succeeds; the runner checks that none
+                           reached either board
+
    The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
 #include <dirent.h>
@@ -488,14 +494,56 @@ static int case_reload(const char* path) {
 }
 #endif
 
+typedef int32_t (*OneFn)(int32_t);
+typedef int32_t (*OutFn)(int32_t*);
+typedef int32_t (*InOutFn)(int32_t, int32_t*);
+typedef int32_t (*TwoFn)(int32_t, int32_t);
+
+/* The commands tried after the failed connect, queries and commands that
+   only send: 1 when every one returned 0 (a failed query leaves its value
+   at 0). */
+static int failed_commands(void* lib) {
+  int32_t v[4] = {7, 7, 7, 7};
+  int failed = 0;
+  failed += ((InOutFn)symbol(lib, "_CRVN_GetBoardStatus"))(1, v) == 0;
+  failed += ((OutFn)symbol(lib, "_CRVN_GetInputAll"))(v) == 0;
+  failed += ((InOutFn)symbol(lib, "_CRVN_ReadUserMem"))(0, v) == 0;
+  failed += ((TwoFn)symbol(lib, "_CRVN_SetOutput"))(1, 1) == 0;
+  failed += ((TwoFn)symbol(lib, "_CRVN_WriteUserMem"))(0, 5) == 0;
+  failed += ((OneFn)symbol(lib, "_CRVN_SetOutputAll"))(3) == 0;
+  failed += ((OneFn)symbol(lib, "_CRVN_ErrorReset"))(1) == 0;
+  return failed == 7 && v[0] == 0;
+}
+
+static int case_failed_connect(const char* path) {
+  void* lib = open_library(path);
+  ConnectFn connect = (ConnectFn)symbol(lib, "_CRVN_Connect");
+  OutFn get_inputs = (OutFn)symbol(lib, "_CRVN_GetInputAll");
+  CHECK(connect(0) == 1);
+  CHECK(connect(5) == 0);
+  for (int round = 0; round < 3; ++round) CHECK(failed_commands(lib));
+  /* A query on each board after a connect that succeeds: once it is
+     answered, everything sent to that board before it is in the log. */
+  int32_t v = 0;
+  CHECK(connect(1) == 1);
+  CHECK(get_inputs(&v) == 1);
+  CHECK(connect(0) == 1);
+  CHECK(get_inputs(&v) == 1);
+  CHECK(((int32_t(*)(void))symbol(lib, "_CRVN_Disconnect"))() == 1);
+  puts("every command failed after the failed connect");
+  return 0; /* the library stays loaded: the exit ends it */
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n",
+            argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
   setvbuf(stdout, NULL, _IOLBF, 0); /* a hung case still shows how far it got */
   if (strcmp(argv[1], "exit") == 0) return case_exit(lib);
+  if (strcmp(argv[1], "failed-connect") == 0) return case_failed_connect(lib);
 #ifndef CRVN2_HOST_LINKED
   if (strcmp(argv[1], "rounds") == 0 && argc == 4) return case_rounds(atoi(argv[2]), lib);
   if (strcmp(argv[1], "heap") == 0 && argc == 5) return case_heap(atoi(argv[2]), atoi(argv[3]), lib);

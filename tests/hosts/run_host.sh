@@ -27,7 +27,11 @@ mkdir -p -m 700 "$work/runtime" "$work/boards" "$work/home"
 export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" CRVN2_DEVICE_DIR="$work/boards"
 unset CRVN2_SCREENSHOT_DIR
 
+emulator_args=(--dir "$work/boards")
 case "$case_name" in
+  failed-connect)
+    # Two boards that log every command they decode.
+    emulator_args+=(--boards 2 --log "$work/boards.log") ;;
   exit)
     # The second status monitor and its poller are running at the exit.
     printf '[Debug]\r\nMonitor=2\r\nMonitorPeriode=20\r\n' >"$work/CRVN2Debug.ini" ;;
@@ -38,7 +42,7 @@ case "$case_name" in
 esac
 
 # The board: its first line says the socket is there.
-coproc EMU { exec "$emulator" --dir "$work/boards"; }
+coproc EMU { exec "$emulator" "${emulator_args[@]}"; }
 pids+=("$EMU_PID")
 read -r _ <&"${EMU[0]}"
 
@@ -69,6 +73,19 @@ if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
   fi
 else
   "$run" "$@" || status=$?
+fi
+if [ "$case_name" = failed-connect ] && [ "$status" -eq 0 ]; then
+  # What the connects and the two closing queries send; any command of the
+  # failed connection that reached a board would stand between them.
+  expected="board0: GetSysInfo mask=0x40
+board1: GetSysInfo mask=0x40
+board1: GetInputAll
+board0: GetSysInfo mask=0x40
+board0: GetInputAll"
+  if [ "$(cat "$work/boards.log")" != "$expected" ]; then
+    printf 'the boards received:\n%s\n' "$(cat "$work/boards.log")" >&2
+    status=1
+  fi
 fi
 if [ "$status" -ne 0 ]; then echo "host $case_name ($display) exited with $status" >&2; fi
 exit "$status"

@@ -236,7 +236,9 @@ TEST_F(ResumeTest, RangeNotSatisfiableCompletesOnlyTheLengthItsVersionAnnounced)
 
 // A 206 whose body runs past the range it announces (the whole file under
 // a resume's Content-Range): no byte past the range is written, nothing of
-// that answer is kept, and the next attempt resumes from the held bytes.
+// that answer is kept (its length neither: the total stays the one the held
+// bytes' version announced), and the next attempt resumes from the held
+// bytes.
 TEST_F(ResumeTest, PartialContentLongerThanItsRangeKeepsTheHeldBytesOnly) {
   for (const char* framing : {"", " nolength", " chunked"}) {
     SCOPED_TRACE(framing);
@@ -250,6 +252,7 @@ TEST_F(ResumeTest, PartialContentLongerThanItsRangeKeepsTheHeldBytesOnly) {
     EXPECT_EQ(WsErrorConnection, submit(session, url()));
     EXPECT_TRUE(read_file(target()) == pattern_payload(held));
     EXPECT_EQ(held, progress_of(session).bytesReceived);
+    EXPECT_EQ(kSize, progress_of(session).totalSize);
 
     server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\""));
     server_.clear_requests();

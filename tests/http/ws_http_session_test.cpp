@@ -175,13 +175,14 @@ class SessionProxyTest : public SessionTest {
 };
 
 // Declined (or no prompt): the proxy's text page is the answer, refused as
-// any text answer is, and never written.
+// any text answer is, and never written; its length is no file size.
 TEST_F(SessionProxyTest, UnresolvedDemandFailsAndKeepsTheProxysPageOut) {
   WsHttpSession session;
   session.SetStreamToFile(true, target());
   EXPECT_EQ(WsErrorContentType, submit(session, "http://127.0.0.1:9/file.bin"));
   EXPECT_FALSE(std::filesystem::exists(target()));
   EXPECT_EQ(1u, proxy_.request_count());
+  EXPECT_EQ(0u, progress_of(session).totalSize);
 }
 
 TEST_F(SessionProxyTest, CredentialsFromThePromptFetchTheFile) {

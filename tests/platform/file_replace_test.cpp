@@ -1,10 +1,13 @@
 // Whole-file replacement as every window writes its files: through
-// symbolic links of every shape, keeping the target's mode, and leaving the
-// old file and no temporary behind when it fails.
+// symbolic links of every shape, keeping the target's mode, refusing a file
+// the user may not write, and leaving the old file and no temporary behind
+// when it fails.
 #include "platform/file_replace.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -90,6 +93,51 @@ TEST(FileReplace, AFailureLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(err, EISDIR);
   EXPECT_FALSE(ReplaceFileContents(dir.file("missing/file.txt"), "x", &err));
   EXPECT_EQ(err, ENOENT);
+  EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(FileReplace, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
+  // No write bit at all: refused by the kernel's access check for a user,
+  // and by the mode itself for root, whom that check lets through.
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "through a link" : "the file itself");
+    testing::TempDir dir;
+    const std::string real = dir.file("real.prm");
+    Put(real, "old", 0444);
+    const std::string path = through_link ? dir.file("link.prm") : real;
+    if (through_link) fs::create_symlink("real.prm", path);
+    int err = 0;
+    EXPECT_FALSE(ReplaceFileContents(path, "new", &err));
+    EXPECT_EQ(err, EACCES);
+    EXPECT_EQ(Slurp(real), "old");
+    EXPECT_EQ(ModeOf(real), 0444u);
+    EXPECT_EQ(EntriesIn(dir.path()), through_link ? 2u : 1u) << "no temporary file left";
+  }
+}
+
+TEST(FileReplace, AnotherUsersFileInASharedFolderIsRefused) {
+  // The rename needs only the folder's permission: the file's owner set
+  // 0644, and a user who may write into the folder still may not replace
+  // it. Made as root, written as the unprivileged "nobody".
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  testing::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir.file("shared.prm");
+  Put(path, "old", 0644);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    int err = 0;
+    const bool replaced = ReplaceFileContents(path, "new", &err);
+    ::_exit(replaced ? 1 : (err == EACCES ? 0 : 3));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: could not become nobody, 3: another error";
+  EXPECT_EQ(Slurp(path), "old");
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 

@@ -1,8 +1,8 @@
 // The plain handle functions against the loopback test server: a transfer's
-// end seen once by Check, then idle; a second submit while one is
-// outstanding; cancel emptying the query; a synchronous submit that times
-// out against a stalling server; close during a transfer; streaming through
-// the handle functions; refused arguments.
+// end seen once (by Check, or by a submit that found it over), then idle;
+// a second submit while one is outstanding; cancel emptying the query; a
+// synchronous submit that times out against a stalling server; close during
+// a transfer; streaming through the handle functions; refused arguments.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +41,18 @@ class HandleFunctions : public ::testing::Test {
     return result;
   }
 
+  // Submits without waiting and takes the transfer's end once: from the
+  // checks, or from the submit itself, whose one look at the worker sees
+  // the end of a transfer that was over before it returned (a loaded
+  // machine, a server that fails at once). Either way the end is reported
+  // exactly once and the request is idle afterwards.
+  int32_t SubmitAndWaitForEnd() {
+    const int32_t submitted = WsHttpSubmit(handle_, 0);
+    if (submitted != 0) return submitted;  // the failure, seen by the submit
+    const int32_t checked = WaitForEnd();
+    return checked == WsStatusRequestIdle ? 0 : checked;  // idle: the submit saw the success
+  }
+
   RequestsEnvironment env_;
   http_test::HttpTestServer server_;
   RequestHandle handle_ = 0;
@@ -59,8 +71,7 @@ TEST_F(HandleFunctions, CheckReportsTheEndOnceThenIdle) {
   for (const Row& row : rows) {
     Point("/file", row.knobs);
     EXPECT_EQ(WsHttpCheck(handle_, 0), WsStatusRequestIdle) << row.knobs;
-    EXPECT_EQ(WsHttpSubmit(handle_, 0), 0) << row.knobs;
-    EXPECT_EQ(WaitForEnd(), row.end) << row.knobs;
+    EXPECT_EQ(SubmitAndWaitForEnd(), row.end) << row.knobs;
     EXPECT_EQ(WsHttpCheck(handle_, 0), WsStatusRequestIdle) << row.knobs;
     EXPECT_EQ(WsHttpCheck(handle_, 50), WsStatusRequestIdle) << row.knobs;
     // The same failure, waited for by the submit itself.

@@ -40,7 +40,7 @@ TEST_F(MpusbPipes, CountMatchesTheLowerCaseInstanceStringOnly) {
 
   const struct {
     const char* vid_pid;
-    uint32_t count;
+    int32_t count;
   } cases[] = {
       {kVidPid, 2}, {"VID_04D8&PID_0001", 0}, {nullptr, 2}, {"alpha", 1}, {"Alpha", 0},
       {"pid_0001\\beta", 1}, {"vid_1234", 0}, {"", 2},

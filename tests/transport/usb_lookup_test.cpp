@@ -97,8 +97,8 @@ TEST_F(UsbLookup, OverLongPathOrInstanceStringIsNoMatch) {
   for (uint32_t i = 0; i < 4; ++i) {
     EXPECT_EQ(lookup(list, i, "vid_04d8", nullptr, 0, nullptr, nullptr), want[i]) << i;
   }
-  EXPECT_EQ(_MPUSBGetDeviceCount("vid_04d8&pid_0001"), 2u);
-  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 4u);  // no string, no match to fail
+  EXPECT_EQ(_MPUSBGetDeviceCount("vid_04d8&pid_0001"), 2);
+  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 4);  // no string, no match to fail
 }
 
 TEST_F(UsbLookup, PipeNameMustFit260Bytes) {
@@ -119,7 +119,7 @@ TEST_F(UsbLookup, PipeNameMustFit260Bytes) {
 TEST_F(UsbLookup, RealBoardsComeFirstThenEmulatedOnes) {
   g_bus.devices = {board("usb:1-1"), board("usb:1-2")};
   emu::Board& emulated = emulated_.add("zz");
-  EXPECT_EQ(_MPUSBGetDeviceCount("vid_04d8&pid_0001"), 3u);
+  EXPECT_EQ(_MPUSBGetDeviceCount("vid_04d8&pid_0001"), 3);
   MPUSB_HANDLE h = _MPUSBOpen(2, "vid_04d8&pid_0001", "\\MCHP_EP1", 0, 0);
   ASSERT_NE(h, MPUSB_INVALID_HANDLE);
   EXPECT_TRUE(emulated.write_pipe_open());
@@ -128,7 +128,7 @@ TEST_F(UsbLookup, RealBoardsComeFirstThenEmulatedOnes) {
 
   // Only the first 127 instances count.
   g_bus.devices.assign(130, board("usb:9"));
-  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 127u);
+  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 127);
 }
 
 }  // namespace

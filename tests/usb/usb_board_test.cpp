@@ -16,6 +16,7 @@
 
 #include "board_emulator/board_model.h"
 #include "crvn2/crvn2.h"
+#include "own_reply_pairs.h"
 #include "usb_board_emulator/usb_bus.h"
 
 namespace {
@@ -87,7 +88,7 @@ class UsbBoardTest : public ::testing::Test {
     return g_bus->plug(port, name, processor, vendor);
   }
   void unplug(int port) { g_bus->unplug(port); }
-  static bool count_is(uint32_t n) {
+  static bool count_is(int32_t n) {
     return eventually([n] { return _MPUSBGetDeviceCount(kVidPid) == n; });
   }
 
@@ -101,8 +102,8 @@ TEST_F(UsbBoardTest, BoardsAreNumberedByTheirPortAndOtherVendorsAreLeftOut) {
   plug(3, "other", &other, 0x1234);
   plug(2, "boardA", &a);
   ASSERT_TRUE(count_is(2));
-  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 2u);
-  EXPECT_EQ(_MPUSBGetDeviceCount("VID_04D8&PID_0001"), 0u);  // only the instance text is lowered
+  EXPECT_EQ(_MPUSBGetDeviceCount(nullptr), 2);
+  EXPECT_EQ(_MPUSBGetDeviceCount("VID_04D8&PID_0001"), 0);  // only the instance text is lowered
   EXPECT_EQ(serial_of(0), "boardA");
   EXPECT_EQ(serial_of(1), "boardB");
   EXPECT_EQ(_MPUSBOpen(2, kVidPid, nullptr, 0, 0), MPUSB_INVALID_HANDLE);
@@ -306,6 +307,40 @@ TEST_F(UsbBoardTest, AStalledEndpointIsClearedSoTheNextCommandPasses) {
   EXPECT_EQ(dev.discarded(), 0);  // no read went out after the failed write, to wait for a reply
   EXPECT_EQ(_CRVN_GetInputAll(&bits), 1);
   EXPECT_EQ(bits, 0x44);
+}
+
+struct LostReplyRow {
+  const char* name;
+  std::function<void(emu::UsbDevice&, emu::BoardModel&)> lose;  // arms the loss of the next reply
+};
+
+// A stall on a query's read, a reply that comes after the query's time-out
+// and a reply that never comes: the query fails, and the write/read pairs
+// after it read back their own values, never the lost reply that the board
+// still holds or sends late. The late and the dropped reply each wait out
+// the library's 1000 ms read.
+TEST_F(UsbBoardTest, NoQueryReadsTheReplyOfAnEarlierOne) {
+  using crvn::testing::expect_pairs_read_their_own_values;
+  emu::BoardModel model;
+  emu::UsbDevice& dev = plug(2, "board0", &model);
+  ASSERT_TRUE(count_is(1));
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  const LostReplyRow rows[] = {
+      {"stall on the read", [](emu::UsbDevice& d, emu::BoardModel&) { d.stall_next_read(); }},
+      {"late, past the time-out", [](emu::UsbDevice& d, emu::BoardModel&) { d.hold_next_reply(); }},
+      {"dropped", [](emu::UsbDevice&, emu::BoardModel& m) { m.inject(emu::ReplyFault::kNoReply); }},
+  };
+  int32_t value = 1000;
+  for (const LostReplyRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    model.update([&](emu::BoardState& s) { s.user_mem[0] = uint32_t(value); });
+    row.lose(dev, model);
+    int32_t v = 99;
+    EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+    EXPECT_EQ(v, 0);
+    expect_pairs_read_their_own_values(&value, 4);
+  }
+  EXPECT_EQ(model.interleaved(), 0);
 }
 
 // The transaction starts its read from its write's completion, so that both

@@ -4,6 +4,7 @@
 #include "core/commands/board_link.h"
 
 #include "core/commands/command_packet.h"
+#include "core/commands/link_resync.h"
 #include "core/usb/usb_exchange.h"
 #include "platform/last_error.h"
 #include "platform/load_object.h"
@@ -48,8 +49,9 @@ void reset_connection_state() {
   BoardPipes& p = board_pipes();
   p.write = MPUSB_INVALID_HANDLE;
   p.read = MPUSB_INVALID_HANDLE;
-  p.instance = 0;
+  p.instance = kNoInstance;
   Connected = 0;
+  reset_step();
 }
 
 namespace {
@@ -61,6 +63,15 @@ platform::LoadObject<platform::NamedMutex> g_board_mutex{[] { return new platfor
 platform::NamedMutex& board_mutex() { return g_board_mutex.get(); }
 
 void create_board_mutex() { (void)board_mutex(); }
+
+namespace {
+
+std::atomic<uint32_t> g_transfer_ms{kTransferMs};
+
+}  // namespace
+
+uint32_t transfer_timeout_ms() { return g_transfer_ms.load(std::memory_order_relaxed); }
+void set_transfer_timeout_ms(uint32_t ms) { g_transfer_ms.store(ms, std::memory_order_relaxed); }
 
 int32_t write_to_board(const uint8_t* data, uint32_t size) {
   uint32_t written = 0;
@@ -89,13 +100,19 @@ int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint
     return 0;
   }
   uint32_t got = 0;
-  const usb::ExchangeResult result =
-      usb::write_then_read(w, data, size, write_ms, r, reply.data(), expected, &got, read_ms);
+  usb::ExchangeResult result = out_of_step() ? resync(w, r, write_ms, read_ms) : usb::ExchangeResult::kDone;
+  if (result == usb::ExchangeResult::kDone)
+    result = usb::write_then_read(w, data, size, write_ms, r, reply.data(), expected, &got, read_ms);
   reset_command_packet();
   switch (result) {
     case usb::ExchangeResult::kWriteShort: return 0;  // part of the packet never reached the board
-    case usb::ExchangeResult::kWriteFailed:
-    case usb::ExchangeResult::kReadFailed: recover_after_transfer_error(); return 0;
+    case usb::ExchangeResult::kReadFailed:
+      // The reply may still come, or wait on the board: the next
+      // transaction must not take it for its own.
+      mark_out_of_step();
+      recover_after_transfer_error();
+      return 0;
+    case usb::ExchangeResult::kWriteFailed: recover_after_transfer_error(); return 0;
     case usb::ExchangeResult::kDone: break;
   }
   if (got > expected) got = expected;
@@ -106,9 +123,11 @@ int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint
 void recover_after_transfer_error() {
   if (platform::last_error() != platform::kErrorInvalidHandle) return;
   close_pipes();
-  // A board that was disconnected meanwhile is not reopened behind the host's back.
-  if (!connected()) return;
-  open_pipes(board_pipes().instance.load());
+  // A board that was disconnected meanwhile is not reopened behind the
+  // host's back, nor one whose connection was given up by a failed connect.
+  const uint32_t instance = board_pipes().instance.load();
+  if (!connected() || instance == kNoInstance) return;
+  open_pipes(instance);
 }
 
 }  // namespace crvn

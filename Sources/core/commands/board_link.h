@@ -23,12 +23,15 @@ extern const char* const kBoardPipeSuffix;  // "\\MCHP_EP1"
 // to the boot loader. Every board command returns 0 while it is clear.
 extern std::atomic<int32_t> Connected;
 
+// The instance of no connection: at load and after a connect that failed.
+constexpr uint32_t kNoInstance = 0xFFFFFFFFu;
+
 struct BoardPipes {
   std::atomic<MPUSB_HANDLE> write{MPUSB_INVALID_HANDLE};
   std::atomic<MPUSB_HANDLE> read{MPUSB_INVALID_HANDLE};
-  // The instance that the last successful connect opened; the recovery
-  // reopens this one.
-  std::atomic<uint32_t> instance{0};
+  // The instance that the connection opened; the recovery reopens this one
+  // and none while it is kNoInstance. Changed under the board mutex.
+  std::atomic<uint32_t> instance{kNoInstance};
 };
 BoardPipes& board_pipes();
 
@@ -40,8 +43,9 @@ void close_pipes();
 // open; otherwise the one that did open is closed again.
 bool open_pipes(uint32_t instance);
 
-// Marks both pipes closed (without closing) and clears Connected and the
-// instance: the state at load. Start-up calls it.
+// Marks both pipes closed (without closing), clears Connected, forgets the
+// instance and puts the replies in step: the state at load. Start-up calls
+// it.
 void reset_connection_state();
 
 // The board mutex "CRVN2Mutex". create_board_mutex() creates or opens it
@@ -70,16 +74,25 @@ class BoardMutexLock {
 // command packet is empty afterwards, whatever the outcome.
 int32_t write_to_board(const uint8_t* data, uint32_t size);
 
+// The time-out of the transaction's write and read: kTransferMs. Tests
+// shorten it so that a reply they hold back times out at once.
+uint32_t transfer_timeout_ms();
+void set_transfer_timeout_ms(uint32_t ms);
+
 // The transaction: writes size bytes, then reads `expected` bytes into
 // reply (at most 64). 1 when the reply is complete, 2 when shorter, 0 when a
 // pipe is closed, a transfer failed or fewer bytes were written (a failed
-// transfer runs the recovery first). The command packet is empty afterwards.
-int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint32_t expected,
-                    uint32_t write_ms = kTransferMs, uint32_t read_ms = kTransferMs);
+// transfer runs the recovery first). After a read that failed, the next
+// transaction resynchronises before its write (link_resync.h); when that
+// fails, it fails as its own transfer would, without writing. The command
+// packet is empty afterwards.
+int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint32_t expected, uint32_t write_ms,
+                    uint32_t read_ms);
 
 // After a failed transfer whose last error is 6 (the device went away):
 // closes both pipes and, while connected, opens them again on the instance
-// that the connect opened. Any other error changes nothing.
+// that the connection opened (none after a failed connect). Any other
+// error changes nothing.
 void recover_after_transfer_error();
 
 }  // namespace crvn

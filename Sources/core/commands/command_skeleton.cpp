@@ -114,7 +114,8 @@ int32_t Session::write_raw(size_t size) {
 
 int32_t Session::transact(uint8_t code, uint32_t expected) {
   const CommandPacket& p = packet();
-  const int32_t r = transaction(p.data(), static_cast<uint32_t>(p.wire_size()), reply(), expected);
+  const uint32_t ms = transfer_timeout_ms();
+  const int32_t r = transaction(p.data(), static_cast<uint32_t>(p.wire_size()), reply(), expected, ms, ms);
   if (r != 1) return r;
   reply().reset_position();
   return reply().read8() == code ? 1 : 3;

@@ -37,12 +37,22 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
   return cmd::guarded([&] {
     CRVN_TRACE("Connect");
     if (simulating()) return 1;
-    close_pipes();
-    if (!open_pipes(static_cast<uint32_t>(instance))) {
-      CRVN_TRACE("Connect failed");
-      return 0;
+    {
+      // The pipes change under the mutex, so no other thread's transfer,
+      // nor the recovery after one, uses them meanwhile. A connect that
+      // fails leaves no connection behind: the pipes stay closed and the
+      // recovery has no instance to reopen, so every board command fails
+      // until a connect succeeds, instead of reaching the board of the
+      // connection before.
+      BoardMutexLock lock(platform::kInfinite);
+      close_pipes();
+      board_pipes().instance = kNoInstance;
+      if (!open_pipes(static_cast<uint32_t>(instance))) {
+        CRVN_TRACE("Connect failed");
+        return 0;
+      }
+      board_pipes().instance = static_cast<uint32_t>(instance);
     }
-    board_pipes().instance = static_cast<uint32_t>(instance);
     CRVN_TRACE("Connect success");
     Connected = 1;
     hooks::hook_host().connect();

@@ -28,9 +28,11 @@ CRVN2_API int32_t _CRVN_PushPulsesData(const uint8_t* bytes, int32_t count, uint
       if (buffer_use) *buffer_use = 0;
       return 1;
     }
-    // The period must be a real 16-bit figure, and the pulses must fit the packet.
-    if (rate == 0 || kPulseClock / rate > 0xFFFFu || count > kMaxPulses || bytes == nullptr) return 0;
-    const uint32_t period = kPulseClock / rate;
+    // The period must be a real 16-bit figure (a rate above the clock gives
+    // period 0, no period at all, as rate 0 does), and the pulses must fit
+    // the packet.
+    const uint32_t period = rate != 0 ? kPulseClock / rate : 0;
+    if (period == 0 || period > 0xFFFFu || count > kMaxPulses || bytes == nullptr) return 0;
     const uint8_t enabled = static_cast<uint8_t>(axis_enable_mask());
     cmd::Session s;
     if (!s) return s.status();

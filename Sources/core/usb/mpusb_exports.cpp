@@ -86,10 +86,10 @@ int32_t get_descriptor(MPUSB_HANDLE handle, uint8_t type, uint8_t index, uint16_
 
 }  // namespace
 
-uint32_t _MPUSBGetDeviceCount(const char* vid_pid) {
+int32_t _MPUSBGetDeviceCount(const char* vid_pid) {
   try {
     const DeviceList list = list_devices();
-    uint32_t count = 0;
+    int32_t count = 0;
     for (uint32_t i = 0; i < kMaxInstances; ++i) {
       if (lookup(list, i, vid_pid, nullptr, 0, nullptr, nullptr) == kLookupFound) ++count;
     }

@@ -1,22 +1,15 @@
 // Reading and writing *.bas files.
 #include "forms/basic/bas_file.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "forms/support/cp1252.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace crvn::forms::basic {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string open_error(const std::string& path, int err) {
   return "Cannot open file \"" + path + "\". " + std::strerror(err);
@@ -58,23 +51,11 @@ std::string FormatBasText(const std::vector<std::string>& lines) {
 
 BasFileResult LoadBasFile(const std::string& path, std::vector<std::string>& lines) {
   BasFileResult r;
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) {
-    r.error = open_error(path, errno);
-    return r;
-  }
   std::string bytes;
-  char chunk[65536];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-    if (bytes.size() + n > kMaxBasFileSize) {
-      r.error = open_error(path, EFBIG);
-      return r;
-    }
-    bytes.append(chunk, n);
-  }
-  if (std::ferror(f.get())) {
-    r.error = open_error(path, EIO);
+  int err = 0;
+  // Only a regular file, never waiting: a FIFO or a device is refused unopened.
+  if (platform::ReadRegularFile(path, kMaxBasFileSize, &bytes, &err) != platform::FileReadState::kRead) {
+    r.error = open_error(path, err);
     return r;
   }
   lines = ParseBasText(bytes);

@@ -90,8 +90,9 @@ void MaterialTableForm::FormCreate() {
   path_ = MaterialTablePath(kind_);
   MaterialTableData data;
   std::string error;
-  file_refused_ = !LoadMaterialTable(kind_, path_, &data, &error);
-  if (file_refused_) ShowCuttingMessage(ErrorBox(error));
+  const MaterialFileLoad load = LoadMaterialTable(kind_, path_, &data, &error);
+  file_refused_ = load == MaterialFileLoad::kNotWhole;
+  if (load != MaterialFileLoad::kRead) ShowCuttingMessage(ErrorBox(error));
   SetData(data);
   AdvStringGrid1->SetCurrent(kColName, 1);
 }

@@ -49,8 +49,9 @@ class MaterialTableForm : public Form {
  private:
   MaterialKind kind_;
   std::string path_;
-  // The file was there but could not be read at the opening: a save asks
-  // before it replaces it, so the materials it holds are not lost unseen.
+  // The file was there but could not be read at the opening, or was
+  // damaged: a save asks before it replaces it, so the materials it holds
+  // are not lost unseen.
   bool file_refused_ = false;
 };
 

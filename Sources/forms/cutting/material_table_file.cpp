@@ -1,15 +1,9 @@
 // Reading and writing a material table through the grid text stream.
 #include "forms/cutting/material_table_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <fstream>
-
 #include "forms/support/grid_text_stream.h"
 #include "forms/support/system_error_text.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace crvn::forms {
@@ -29,14 +23,16 @@ int Bound(int count, int table_size) { return count > 0 && count <= table_size ?
 
 constexpr int kMaxColumnWidth = 4096;
 
+std::string ReadErrorText(const std::string& path, int err) {
+  return "Erreur de lecture du fichier " + path + " : " + SystemErrorText(err) + ".";
+}
+
 std::string WriteErrorText(const std::string& path, int err) {
   return "Erreur d'écriture du fichier " + path + " : " + SystemErrorText(err) + ".";
 }
 
-}  // namespace
-
-MaterialTableData DecodeMaterialTable(MaterialKind kind, std::string_view bytes) {
-  const GridSection section = DecodeGridFile(bytes);
+// The table a file's section gives, as DecodeMaterialTable says.
+MaterialTableData TableOf(MaterialKind kind, const GridSection& section) {
   const int columns = Bound(section.columns, kMaterialColumns);
   const int rows = Bound(section.rows, kMaterialRows);
   MaterialTableData table;
@@ -56,6 +52,12 @@ MaterialTableData DecodeMaterialTable(MaterialKind kind, std::string_view bytes)
   return table;
 }
 
+}  // namespace
+
+MaterialTableData DecodeMaterialTable(MaterialKind kind, std::string_view bytes) {
+  return TableOf(kind, DecodeGridFile(bytes));
+}
+
 std::string EncodeMaterialTable(const MaterialTableData& table) {
   GridSection section;
   section.columns = kMaterialColumns;
@@ -70,29 +72,33 @@ std::string EncodeMaterialTable(const MaterialTableData& table) {
   return EncodeGridFileUtf16Le(section);
 }
 
-bool LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTableData* table, std::string* error) {
+MaterialFileLoad LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTableData* table,
+                                   std::string* error) {
   *table = EmptyMaterialTable(kind);
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;
-    *error = "Erreur de lecture du fichier " + path + " : " + SystemErrorText(errno) + ".";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    *error = "Erreur de lecture du fichier " + path;
-    return false;
-  }
   std::string bytes;
-  bytes.resize(kMaxMaterialFileBytes + 1);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (bytes.size() > kMaxMaterialFileBytes) {
-    *error = "Fichier trop volumineux : " + path;
-    return false;
+  int err = 0;
+  switch (platform::ReadRegularFile(path, kMaxMaterialFileBytes, &bytes, &err)) {
+    case platform::FileReadState::kRead: break;
+    case platform::FileReadState::kMissing: return MaterialFileLoad::kRead;
+    case platform::FileReadState::kTooLarge:
+      *error = "Fichier trop volumineux : " + path;
+      return MaterialFileLoad::kNotWhole;
+    case platform::FileReadState::kNotRegular:
+      *error = ReadErrorText(path, err);
+      return MaterialFileLoad::kRefused;
+    case platform::FileReadState::kUnreadable:
+      *error = ReadErrorText(path, err);
+      return MaterialFileLoad::kNotWhole;
   }
-  *table = DecodeMaterialTable(kind, bytes);
-  return true;
+  const GridSection section = DecodeGridFile(bytes);
+  *table = TableOf(kind, section);
+  // Bytes without a size line of their own (binary, cut, another program's
+  // file): the table shows what could be read of them.
+  if (!bytes.empty() && (section.columns <= 0 || section.rows <= 0)) {
+    *error = "File contains no data or corrupt file " + path;
+    return MaterialFileLoad::kNotWhole;
+  }
+  return MaterialFileLoad::kRead;
 }
 
 bool SaveMaterialTable(const MaterialTableData& table, const std::string& path, std::string* error) {

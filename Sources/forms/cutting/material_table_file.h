@@ -24,10 +24,19 @@ MaterialTableData DecodeMaterialTable(MaterialKind kind, std::string_view bytes)
 // lines, then every non-empty cell row by row.
 std::string EncodeMaterialTable(const MaterialTableData& table);
 
-// Reads the table at path. A missing file gives the empty table. False,
-// with *error set and the empty table, when the file exists but cannot be
-// read or is too large.
-bool LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTableData* table, std::string* error);
+// What a load made of the file at path.
+enum class MaterialFileLoad {
+  kRead,      // the table holds the file; a missing or empty file gives the empty table
+  kRefused,   // a folder, FIFO, socket or device (never opened, so never waited for):
+              // the empty table, and nothing there a save could lose
+  kNotWhole,  // a file the table does not hold whole: unreadable or too large (the
+              // empty table), or damaged, with bytes but no size line giving columns
+              // and rows (the cells that could be read); a save must not replace it
+              // unasked
+};
+// Reads the table at path; *error is the message for the user unless kRead.
+MaterialFileLoad LoadMaterialTable(MaterialKind kind, const std::string& path, MaterialTableData* table,
+                                   std::string* error);
 // Writes the table to path through a temporary file in the same folder and
 // a rename, so a failed save leaves the old file whole. False, with *error
 // set to a French text naming the file, when it could not be written.

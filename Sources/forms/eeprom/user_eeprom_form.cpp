@@ -13,6 +13,7 @@
 #include "forms/controls/timer.h"
 #include "forms/support/cp1252.h"
 #include "forms/support/lenient_number.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 #include "platform/ui_port.h"
 
@@ -248,11 +249,12 @@ UsrPrmSections TFormUserEEPROM::SectionsOfGrids() const {
 }
 
 void TFormUserEEPROM::PutSectionsInGrids(const UsrPrmSections& sections) {
+  // A cell line sets its own cell and nothing else: titles, indexes and
+  // names a file leaves out stay as the grids show them.
   for (int v = 0; v < 4; ++v) {
     StringGrid* grid = grids_[v];
     const GridSection& s = sections[v];
     grid->BeginUpdate();
-    grid->ClearCells();
     grid->SetColCount(s.columns);
     grid->SetRowCount(s.rows);
     for (const GridSection::Width& w : s.widths) grid->SetColWidth(w.column, w.width);
@@ -289,7 +291,8 @@ void TFormUserEEPROM::BitBtnChargerFichierClick() {
   std::string bytes;
   UsrPrmSections sections;
   std::string error;
-  if (!ReadWholeFile(path, kMaxUsrPrmBytes, &bytes)) {
+  // Never blocks: a FIFO or a device is refused unopened.
+  if (platform::ReadRegularFile(path, kMaxUsrPrmBytes, &bytes) != platform::FileReadState::kRead) {
     Message("Impossible de lire le fichier " + path + ".");
     return;
   }
@@ -300,11 +303,17 @@ void TFormUserEEPROM::BitBtnChargerFichierClick() {
   PutSectionsInGrids(sections);
   // The file's texts are shown until each value is refreshed from the board.
   for (Shown& shown : shown_) shown.current.reset();
+  // Only the bytes the file holds reach the board: a "Decimal" cell the
+  // file leaves out still shows what the grid showed before.
+  std::bitset<kUserEepromSize> in_file;
+  for (const GridSection::Cell& c : sections[0].cells) {
+    if (c.column == 1 && c.row >= 1 && c.row <= kUserEepromSize) in_file.set(c.row - 1);
+  }
   std::vector<int> failed;
   StringGrid* grid = Grid(EepromView::k8Bits);
   for (int offset = 0; offset < kUserEepromSize; ++offset) {
     int32_t v = 0;
-    if (!ParseEepromInteger(grid->Cell(1, offset + 1), &v)) continue;
+    if (!in_file[offset] || !ParseEepromInteger(grid->Cell(1, offset + 1), &v)) continue;
     const uint8_t wanted = static_cast<uint8_t>(v);
     uint8_t on_board = 0;
     const bool read = board().ReadEEPROM(kUserEepromBase + offset, 1, &on_board) == 1;

@@ -1,11 +1,7 @@
 // Writing and reading the user-EEPROM editor's *.UsrPrm files.
 #include "forms/eeprom/usrprm_file.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include "forms/eeprom/eeprom_values.h"
@@ -70,31 +66,6 @@ bool DecodeUsrPrm(std::string_view bytes, UsrPrmSections* out, std::string* erro
   }
   *out = std::move(sections);
   return true;
-}
-
-bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string* out) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::string data;
-  char buffer[65536];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    if (data.size() + static_cast<size_t>(n) > max_bytes) {
-      ok = false;
-      break;
-    }
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (ok) *out = std::move(data);
-  return ok;
 }
 
 }  // namespace crvn::forms

@@ -21,8 +21,4 @@ std::string EncodeUsrPrm(const UsrPrmSections& sections);
 // file of this window. Cells and widths outside a grid's counts are dropped.
 bool DecodeUsrPrm(std::string_view bytes, UsrPrmSections* out, std::string* error);
 
-// The whole file, at most max_bytes; false when it cannot be read or is
-// larger.
-bool ReadWholeFile(const std::string& path, size_t max_bytes, std::string* out);
-
 }  // namespace crvn::forms

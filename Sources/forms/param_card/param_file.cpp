@@ -41,6 +41,10 @@ std::string UnreadText(ProfileSnapshot::State state, const std::string& path) {
   return "Impossible de lire le fichier de paramètres " + path + ".";
 }
 
+std::string WriteErrorText(const std::string& path) {
+  return "Impossible d'écrire le fichier de paramètres " + path + ".";
+}
+
 }  // namespace
 
 std::string ParamFileKey(int number) { return "PRM_" + std::to_string(number); }
@@ -106,6 +110,11 @@ ParamFileResult ExportParameters(const std::string& path, ParamFileProgress& pro
   }
   ProfileIni ini(path);
   const ProfileSnapshot::State state = ini.Snapshot().state();
+  // A FIFO or a device is no file to keep parameters in: refused unopened.
+  if (state == ProfileSnapshot::State::kNotRegular) {
+    result.message = WriteErrorText(path);
+    return result;
+  }
   if (state == ProfileSnapshot::State::kTooLarge || state == ProfileSnapshot::State::kUnreadable) {
     result.message = UnreadText(state, path);
     return result;
@@ -117,7 +126,7 @@ ParamFileResult ExportParameters(const std::string& path, ParamFileProgress& pro
     if (ini.ValueExists(kParamFileSection, ParamFileKey(d))) written = ini.DeleteKey(kParamFileSection, ParamFileKey(d));
   }
   if (!written) {
-    result.message = "Impossible d'écrire le fichier de paramètres " + path + ".";
+    result.message = WriteErrorText(path);
     return result;
   }
   result.ran = true;

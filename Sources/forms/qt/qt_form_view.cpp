@@ -3,6 +3,7 @@
 
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QMoveEvent>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "forms/controls/basic_controls.h"
 #include "forms/controls/edits.h"
@@ -65,6 +67,18 @@ void FormView::sync_all() {
   for (auto& [c, v] : views_) v->sync();
 }
 
+QPoint OnScreen(QPoint wanted, QSize frame) {
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return wanted;
+  const QRect area = screen->availableGeometry();
+  // Along one axis: as little a move as brings [at, at + length) into the
+  // area, its start first when it is longer than the area.
+  auto fit = [](int at, int length, int first, int room) { return std::max(first, std::min(at, first + room - length)); };
+  return {fit(wanted.x(), frame.width(), area.left(), area.width()),
+          fit(wanted.y(), frame.height(), area.top(), area.height())};
+}
+
 namespace {
 // The offscreen platform has no stacking to change.
 bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("offscreen"); }
@@ -72,6 +86,7 @@ bool can_raise() { return QGuiApplication::platformName() != QStringLiteral("off
 
 void FormView::show_window() {
   mirror_form(Change::Bounds);
+  fit_when_framed_ = !isVisible();
   show();
   // Rendered once before the caller goes on: Qt makes what painting this
   // window needs on its first use, and the library's exit handler must
@@ -116,12 +131,15 @@ void FormView::mirror_form(Change what) {
     }
   }
   resize(form_.ClientWidth(), form_.ClientHeight());
-  if (form_.Position() == FormPosition::Designed) {
-    move(form_.Left(), form_.Top());
-  } else if (QScreen* s = QGuiApplication::primaryScreen()) {
-    const QRect r = s->availableGeometry();
-    move(r.center() - QPoint(form_.ClientWidth() / 2, form_.ClientHeight() / 2));
+  QPoint wanted(form_.Left(), form_.Top());
+  if (form_.Position() != FormPosition::Designed) {
+    if (QScreen* s = QGuiApplication::primaryScreen()) {
+      wanted = s->availableGeometry().center() - QPoint(form_.ClientWidth() / 2, form_.ClientHeight() / 2);
+    }
   }
+  // The frame's size: the window's, plus the decorations once the window
+  // manager has put them around it.
+  move(OnScreen(wanted, size() + (frameGeometry().size() - geometry().size())));
   mirroring_ = false;
 }
 
@@ -265,6 +283,19 @@ void FormView::keyPressEvent(QKeyEvent* event) {
     }
   }
   QWidget::keyPressEvent(event);
+}
+
+void FormView::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A window manager frames a window after it is mapped: the first move
+  // that shows the frame's size fits the window again, once, with its
+  // decorations (a later move is the user's, and stays).
+  if (!fit_when_framed_ || !isVisible()) return;
+  const QRect frame = frameGeometry();
+  if (frame.size() == size()) return;
+  fit_when_framed_ = false;
+  const QPoint at = OnScreen(frame.topLeft(), frame.size());
+  if (at != frame.topLeft()) move(at);
 }
 
 void FormView::resizeEvent(QResizeEvent* event) {

@@ -19,6 +19,13 @@ namespace crvn::forms::qt {
 
 class ControlView;
 
+// Where a window whose frame (of that size) the model places at wanted
+// goes: there when the frame fits on the screen under that point (the
+// primary screen when it is on none), else moved as little as brings it
+// fully onto that screen's free area, its top-left corner first when it is
+// larger than the screen.
+QPoint OnScreen(QPoint wanted, QSize frame);
+
 class FormView : public QWidget, public ControlObserver {
  public:
   explicit FormView(Form& form);
@@ -47,6 +54,7 @@ class FormView : public QWidget, public ControlObserver {
   // Return and Escape that no control took press the default and the
   // cancel button.
   void keyPressEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -61,6 +69,7 @@ class FormView : public QWidget, public ControlObserver {
   QEventLoop* modal_loop_ = nullptr;
   bool mirroring_ = false;
   bool active_ = false;  // the active window, as last told to the form
+  bool fit_when_framed_ = false;  // shown, and not yet fitted with its frame
 };
 
 }  // namespace crvn::forms::qt

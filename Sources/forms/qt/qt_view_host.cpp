@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPixmap>
@@ -12,6 +11,7 @@
 #include <cstdio>
 
 #include "forms/controls/form.h"
+#include "forms/qt/qt_file_dialog.h"
 #include "forms/qt/qt_form_view.h"
 #include "forms/qt/qt_module.h"
 #include "forms/qt/qt_nested_loop.h"
@@ -178,24 +178,11 @@ void QtViewHost::end_nested_loops() { NestedLoop::end_all(); }
 std::string QtViewHost::run_file_dialog(FileDialog& dialog) {
   if (offscreen() || !NestedLoop::allowed()) return {};
   const WindowTexts texts;
-  // "Description|*.ext|..." to Qt's "Description (*.ext);;...".
-  QStringList parts = qtext(dialog.Filter()).split(QLatin1Char('|'));
-  QStringList filters;
-  for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
-  const QString start = qtext(dialog.InitialDir().empty() ? dialog.FileName() : dialog.InitialDir());
-  QFileDialog d(nullptr, qtext(dialog.Title()), start, filters.join(QStringLiteral(";;")));
-  const bool open = dialog.DialogKind() == FileDialogKind::Open;
-  d.setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-  // The platform's defaults: a save does not ask before replacing, an open
-  // takes a name that does not exist; the dialog's options say otherwise.
-  d.setFileMode(open && dialog.FileMustExist() ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  d.setOption(QFileDialog::DontConfirmOverwrite, !dialog.OverwritePrompt());
-  QString ext = qtext(dialog.DefaultExt());
-  if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
-  d.setDefaultSuffix(ext);
-  NestedLoop nested([&d] { d.reject(); });
-  if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty()) return {};
-  return utf8(d.selectedFiles().first());
+  NameOnlyFileIcons icons;  // declared first: outlives the dialog
+  const std::unique_ptr<QFileDialog> d = MakeFileDialog(dialog, &icons);
+  NestedLoop nested([&d] { d->reject(); });
+  if (d->exec() != QDialog::Accepted || d->selectedFiles().isEmpty()) return {};
+  return utf8(d->selectedFiles().first());
 }
 
 }  // namespace crvn::forms::qt

@@ -5,14 +5,10 @@
 // call did not touch stays byte for byte.
 #include "forms/support/profile_ini.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <fcntl.h>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "forms/support/cp1252.h"
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
 
 namespace crvn::forms {
@@ -61,41 +57,19 @@ std::string Encoded(Encoding encoding, const std::string& text) {
   return text;
 }
 
-// The whole file in one read, decoded.
+// The whole file in one read, decoded. Only a regular file is read, and
+// without blocking (platform/file_read.h).
 FileText ReadWhole(const std::string& path) {
   FileText f;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    f.state = (errno == ENOENT || errno == ENOTDIR) ? FileState::kMissing : FileState::kUnreadable;
-    return f;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    f.state = FileState::kUnreadable;
-    return f;
-  }
   std::string raw;
-  FileState state = FileState::kRead;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) {
-    if (static_cast<uint64_t>(st.st_size) > ProfileIni::kMaxFileBytes) state = FileState::kTooLarge;
-    else raw.reserve(static_cast<size_t>(st.st_size));
+  switch (platform::ReadRegularFile(path, ProfileIni::kMaxFileBytes, &raw)) {
+    case platform::FileReadState::kRead: return Decoded(std::move(raw));
+    case platform::FileReadState::kMissing: f.state = FileState::kMissing; break;
+    case platform::FileReadState::kNotRegular: f.state = FileState::kNotRegular; break;
+    case platform::FileReadState::kTooLarge: f.state = FileState::kTooLarge; break;
+    case platform::FileReadState::kUnreadable: f.state = FileState::kUnreadable; break;
   }
-  char buf[65536];
-  while (state == FileState::kRead) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) state = FileState::kUnreadable;
-    if (n <= 0) break;
-    raw.append(buf, static_cast<size_t>(n));
-    if (raw.size() > ProfileIni::kMaxFileBytes) state = FileState::kTooLarge;
-  }
-  ::close(fd);
-  if (state != FileState::kRead) {
-    f.state = state;
-    return f;
-  }
-  return Decoded(std::move(raw));
+  return f;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -171,8 +145,13 @@ class Document {
     return nullptr;
   }
 
+  // The value as the platform's profile reader gives it: blanks trimmed,
+  // then one pair of enclosing quotes (double or single) dropped, so
+  // PRM_14="313" from another tool reads 313.
   std::string ValueOf(const Line& line) const {
-    return std::string(Trim(std::string_view(text_).substr(line.value_begin, line.end - line.value_begin)));
+    std::string_view v = Trim(std::string_view(text_).substr(line.value_begin, line.end - line.value_begin));
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    return std::string(v);
   }
 
   std::vector<std::string> Keys(const Range& r) const {
@@ -295,7 +274,7 @@ std::string OneLine(std::string_view value) {
 // is never written over.
 bool EditFile(const std::string& path, const std::function<bool(Document&)>& edit) {
   FileText f = ReadWhole(path);
-  if (f.state == FileState::kUnreadable || f.state == FileState::kTooLarge) return false;
+  if (f.state != FileState::kRead && f.state != FileState::kMissing) return false;
   Document doc(std::move(f.text));
   if (!edit(doc)) return true;
   const std::string bytes = Encoded(f.encoding, doc.text());

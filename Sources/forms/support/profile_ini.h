@@ -5,7 +5,9 @@
 // the end of the file) and keeps every other byte of the file, and the file
 // is created only by the first write. Lines end in CR LF in what is written;
 // a file with LF or CR line ends is read and its other lines kept as they
-// are. Reads are bounded (a file larger than kMaxFileBytes reads as empty).
+// are. Reads are bounded (a file larger than kMaxFileBytes reads as empty)
+// and never wait: a name that is no regular file reads as empty and is
+// never written.
 // Encodings: ASCII, UTF-8 (a byte-order mark is kept) and 8-bit text are
 // read as they are; UTF-16 LE or BE with a byte-order mark is read as UTF-8
 // and written back in the encoding it came in.
@@ -25,7 +27,8 @@ struct ProfileText;
 // read once, its keys then looked up in memory.
 class ProfileSnapshot {
  public:
-  enum class State { kMissing, kUnreadable, kTooLarge, kRead };
+  // kNotRegular: a folder, FIFO, socket or device, never opened or read.
+  enum class State { kMissing, kUnreadable, kNotRegular, kTooLarge, kRead };
   State state() const { return state_; }
   // As ProfileIni's reads, on the text read (nothing when not kRead).
   bool SectionExists(std::string_view section) const;
@@ -51,8 +54,9 @@ class ProfileIni {
   ProfileSnapshot Snapshot() const;
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
-  // The value after the first '=' with blanks trimmed at both ends, or def
-  // when the file, the section or the key is missing.
+  // The value after the first '=' with blanks trimmed at both ends and one
+  // pair of enclosing quotes (" or ') dropped, or def when the file, the
+  // section or the key is missing.
   std::string ReadString(std::string_view section, std::string_view key, const std::string& def) const;
   // The keys of a section in file order (empty when missing).
   std::vector<std::string> ReadSection(std::string_view section) const;

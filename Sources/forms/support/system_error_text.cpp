@@ -14,6 +14,8 @@ struct ErrorText {
 // its number.
 const ErrorText kTexts[] = {
     {EISDIR, "c'est un dossier"},
+    {EINVAL, "ce n'est pas un fichier ordinaire"},
+    {EAGAIN, "le fichier ne peut pas être lu sans attendre"},
     {ENOENT, "le fichier ou son dossier n'existe pas"},
     {ENOTDIR, "un élément du chemin n'est pas un dossier"},
     {EACCES, "accès refusé"},

@@ -8,7 +8,7 @@
 typedef void* MPUSB_HANDLE;
 #define MPUSB_INVALID_HANDLE ((MPUSB_HANDLE)(intptr_t)-1)
 
-CRVN2_API uint32_t _MPUSBGetDeviceCount(const char* vid_pid);
+CRVN2_API int32_t _MPUSBGetDeviceCount(const char* vid_pid);
 CRVN2_API MPUSB_HANDLE _MPUSBOpen(uint32_t instance, const char* vid_pid, const char* ep,
                                   uint32_t dwDir, uint32_t dwReserved);
 CRVN2_API int32_t _MPUSBGetDeviceDescriptor(MPUSB_HANDLE handle, void* pDevDsc, uint32_t dwLen,

@@ -19,6 +19,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
@@ -102,6 +103,8 @@ class Board::Impl {
   uint8_t configuration_ = 0;
   bool refuse_next_open_ = false;
   bool drop_replies_ = false;
+  bool hold_next_ = false;
+  std::optional<Bytes> held_;  // the reply held back
   bool go_away_after_write_ = false;
   uint64_t go_away_asked_ = 0;  // go_away() calls asked, and done by the board thread
   uint64_t go_away_done_ = 0;
@@ -126,6 +129,10 @@ class Board::Impl {
   void close_write();
 
  public:
+  // Queues a reply, or holds it back when asked to; mu_ held.
+  void queue_reply_locked(Bytes reply);
+  // Queues the reply held back, if any; mu_ held.
+  void release_held_locked();
   // Closes both pipes and drops the queued replies: the board went away.
   // Board thread (or after it ended), with mu_ held.
   void close_pipes_locked();
@@ -324,9 +331,10 @@ void Board::Impl::handle_write(Bytes message) {
   }
   {
     std::lock_guard<std::mutex> lock(mu_);
+    release_held_locked();  // a late reply comes before the answers to what followed it
     // The command side may have sent the board away while it ran.
     if (!drop_replies_ && go_away_asked_ == asked_before) {
-      for (auto& r : replies) outbox_.push_back(std::move(r));
+      for (auto& r : replies) queue_reply_locked(std::move(r));
     }
     writes_.push_back(std::move(message));
     if (gone) close_pipes_locked();
@@ -350,6 +358,22 @@ void Board::Impl::flush_outbox() {
     }
     outbox_.pop_front();
   }
+  cv_.notify_all();
+}
+
+void Board::Impl::queue_reply_locked(Bytes reply) {
+  if (hold_next_) {
+    hold_next_ = false;
+    held_ = std::move(reply);
+    return;
+  }
+  outbox_.push_back(std::move(reply));
+}
+
+void Board::Impl::release_held_locked() {
+  if (!held_) return;
+  outbox_.push_back(std::move(*held_));
+  held_.reset();
 }
 
 void Board::Impl::on_control(int fd, bool hung_up) {
@@ -409,6 +433,7 @@ void Board::Impl::close_pipes_locked() {
   write_fd_ = read_fd_ = -1;
   write_open_ = read_open_ = false;
   outbox_.clear();
+  held_.reset();
 }
 
 Board::Board(const std::string& folder, const std::string& name, CommandProcessor* processor)
@@ -428,7 +453,7 @@ void Board::push_reply(Bytes message) {
   {
     std::lock_guard<std::mutex> lock(impl_->mu_);
     if (impl_->drop_replies_) return;
-    impl_->outbox_.push_back(std::move(message));
+    impl_->queue_reply_locked(std::move(message));
   }
   impl_->wake();
 }
@@ -476,6 +501,11 @@ size_t Board::pending_replies() const {
   return impl_->outbox_.size();
 }
 
+bool Board::wait_for_replies_sent(std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(impl_->mu_);
+  return impl_->cv_.wait_for(lock, timeout, [&] { return impl_->outbox_.empty(); });
+}
+
 uint8_t Board::configuration() const {
   std::lock_guard<std::mutex> lock(impl_->mu_);
   return impl_->configuration_;
@@ -489,6 +519,19 @@ void Board::refuse_next_open() {
 void Board::set_drop_replies(bool drop) {
   std::lock_guard<std::mutex> lock(impl_->mu_);
   impl_->drop_replies_ = drop;
+}
+
+void Board::hold_next_reply() {
+  std::lock_guard<std::mutex> lock(impl_->mu_);
+  impl_->hold_next_ = true;
+}
+
+void Board::release_held_reply() {
+  {
+    std::lock_guard<std::mutex> lock(impl_->mu_);
+    impl_->release_held_locked();
+  }
+  impl_->wake();
 }
 
 void Board::go_away() {

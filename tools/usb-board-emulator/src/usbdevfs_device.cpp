@@ -52,6 +52,7 @@ void UsbdevfsDevice::unplug() {
     queue->clear();
   }
   replies_.clear();
+  held_.reset();
   changed_.notify_all();
 }
 
@@ -63,6 +64,16 @@ void UsbdevfsDevice::set_drop_replies(bool drop) {
 void UsbdevfsDevice::stall_next_transfer() {
   std::lock_guard<std::mutex> lock(mu_);
   stall_next_ = true;
+}
+
+void UsbdevfsDevice::stall_next_read() {
+  std::lock_guard<std::mutex> lock(mu_);
+  stall_next_read_ = true;
+}
+
+void UsbdevfsDevice::hold_next_reply() {
+  std::lock_guard<std::mutex> lock(mu_);
+  hold_next_ = true;
 }
 
 bool UsbdevfsDevice::wait_for_pending_read(std::chrono::milliseconds timeout) const {
@@ -184,9 +195,10 @@ long UsbdevfsDevice::submit(UMockdevIoctlData* arg, int* err) {
     control(urb);
   } else if (u->type != USBDEVFS_URB_TYPE_BULK) {
     other_.push_back(urb);
-  } else if (stall_next_ || halted_.count(u->endpoint) != 0) {
+  } else if (stall_next_ || (stall_next_read_ && (u->endpoint & kEndpointIn)) || halted_.count(u->endpoint) != 0) {
     // A stalled endpoint stays halted until the host clears it.
     stall_next_ = false;
+    if (u->endpoint & kEndpointIn) stall_next_read_ = false;
     halted_.insert(u->endpoint);
     finish(urb, -EPIPE, 0);
   } else if (u->endpoint & kEndpointIn) {
@@ -203,8 +215,19 @@ void UsbdevfsDevice::bulk_out(const Urb& urb) {
   const auto* data = static_cast<const uint8_t*>(u->buffer);
   std::vector<Bytes> replies;
   if (processor_ != nullptr) replies = processor_->on_write(data, size_t(u->buffer_length));
-  if (!drop_replies_)
-    for (Bytes& r : replies) replies_.push_back(std::move(r));
+  if (held_) {  // a late reply comes before the answers to what followed it
+    replies_.push_back(std::move(*held_));
+    held_.reset();
+  }
+  for (Bytes& r : replies) {
+    if (drop_replies_) break;
+    if (hold_next_) {
+      hold_next_ = false;
+      held_ = std::move(r);
+    } else {
+      replies_.push_back(std::move(r));
+    }
+  }
   finish(urb, 0, u->buffer_length);
   answer_reads();
 }
@@ -293,6 +316,7 @@ void UsbdevfsDevice::drop_urbs() {
     queue->clear();
   }
   replies_.clear();
+  held_.reset();
 }
 
 }  // namespace emu::detail

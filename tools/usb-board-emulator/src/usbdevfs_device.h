@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,6 +36,8 @@ class UsbdevfsDevice final : public UsbDevice {
   std::string path() const override { return path_; }
   void set_drop_replies(bool drop) override;
   void stall_next_transfer() override;
+  void stall_next_read() override;
+  void hold_next_reply() override;
   bool wait_for_pending_read(std::chrono::milliseconds timeout) const override;
   bool claimed() const override;
   int discarded() const override;
@@ -75,6 +78,9 @@ class UsbdevfsDevice final : public UsbDevice {
   bool gone_ = false;
   bool drop_replies_ = false;
   bool stall_next_ = false;
+  bool stall_next_read_ = false;
+  bool hold_next_ = false;
+  std::optional<Bytes> held_;  // the reply held back
   bool claimed_ = false;
   int discarded_ = 0;
   long requests_ = 0;

@@ -56,6 +56,9 @@ class Board {
   bool read_pipe_open() const;
   // Replies queued and not yet sent on the read pipe.
   size_t pending_replies() const;
+  // Waits until every queued reply went out on the read pipe. False when
+  // the time-out passed first.
+  bool wait_for_replies_sent(std::chrono::milliseconds timeout) const;
   // The last configuration value set (0 until one is set).
   uint8_t configuration() const;
 
@@ -64,6 +67,12 @@ class Board {
   // Fault: while on, every reply (from the processor or push_reply) is
   // dropped, so the host's reads time out. Writes are still logged.
   void set_drop_replies(bool drop);
+  // Fault: the next reply is held back, as by a board that answers late:
+  // it goes out on release_held_reply() or, at the latest, just before the
+  // replies of the next write (a late reply still comes before the answer
+  // to anything sent after it).
+  void hold_next_reply();
+  void release_held_reply();
   // Fault: the board goes away now: both pipes close and queued replies are
   // dropped; the host's next transfer on them fails with error 6. Returns
   // once the pipes are closed. The socket stays, so the pipes can be opened

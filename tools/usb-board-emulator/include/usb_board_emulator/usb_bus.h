@@ -66,6 +66,14 @@ class UsbDevice {
   // The next bulk transfer, either way, ends with a stall (EPIPE), and its
   // endpoint stalls every transfer until the host clears the halt.
   virtual void stall_next_transfer() = 0;
+  // As stall_next_transfer(), for the next bulk read only: the reply it
+  // was to take stays queued for the read after it.
+  virtual void stall_next_read() = 0;
+  // The next reply is held back past the host's time-out, as by a board
+  // that answers late: it is queued just before the replies of the next
+  // write (a late reply still comes before the answer to anything sent
+  // after it).
+  virtual void hold_next_reply() = 0;
   // Waits until a bulk read is pending on the device. False on time-out.
   virtual bool wait_for_pending_read(std::chrono::milliseconds timeout) const = 0;
   // Interface 0 is claimed by an open node.
