@@ -410,6 +410,17 @@ class GridView : public ControlView {
   }
 
   bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == table()->horizontalHeader()->viewport()) {
+      // The header hears only the pointer's moves from here; its clicks
+      // and sizing are its own.
+      if (e->type() == QEvent::MouseMove) {
+        QHeaderView* h = table()->horizontalHeader();
+        const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
+        const int c = h->logicalIndexAt(p.x());
+        if (c >= 0) pointer_over(c, 0, QPoint(p.x() - h->sectionViewportPosition(c), p.y()), table()->horizontalHeaderItem(c));
+      }
+      return false;
+    }
     if (o == table()->viewport()) {
       switch (e->type()) {
         case QEvent::MouseButtonPress:
@@ -437,13 +448,6 @@ class GridView : public ControlView {
         const QRect q = table()->visualRect(idx);
         pointer_over(idx.column(), idx.row(), p - q.topLeft(), table()->item(idx.row(), idx.column()));
       }
-      return false;
-    }
-    if (o == table()->horizontalHeader()->viewport() && e->type() == QEvent::MouseMove) {
-      QHeaderView* h = table()->horizontalHeader();
-      const QPoint p = static_cast<QMouseEvent*>(e)->position().toPoint();
-      const int c = h->logicalIndexAt(p.x());
-      if (c >= 0) pointer_over(c, 0, QPoint(p.x() - h->sectionViewportPosition(c), p.y()), table()->horizontalHeaderItem(c));
       return false;
     }
     return ControlView::eventFilter(o, e);
