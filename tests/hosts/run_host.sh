@@ -28,9 +28,20 @@ export XDG_RUNTIME_DIR="$work/runtime" HOME="$work/home" CRVN2_DEVICE_DIR="$work
 unset CRVN2_SCREENSHOT_DIR
 
 case "$case_name" in
-  exit)
-    # The second status monitor and its poller are running at the exit.
+  exit|monitor)
+    # The second status monitor and its poller are running at the exit;
+    # the monitor's case looks for its window.
     printf '[Debug]\r\nMonitor=2\r\nMonitorPeriode=20\r\n' >"$work/CRVN2Debug.ini" ;;
+  locale)
+    # The user's environment names a locale whose decimal point is a comma;
+    # the host never calls setlocale (its locale stays "C"). Made here from
+    # the system's locale sources: a case that cannot make it is skipped.
+    mkdir -p "$work/locales"
+    if ! localedef -i fr_FR -f UTF-8 "$work/locales/fr_FR.UTF-8" >/dev/null 2>&1; then
+      echo "host locale: cannot make fr_FR.UTF-8 (package locales)" >&2
+      exit 77
+    fi
+    export LOCPATH="$work/locales" LC_ALL=fr_FR.UTF-8 ;;
   timers)
     # Both scripts define a timer, with the default period.
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScript.lua"
