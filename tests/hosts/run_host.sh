@@ -78,6 +78,16 @@ if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
     echo "host $case_name ($display): warnings on stderr" >&2
     [ "$status" -ne 0 ] || status=1
   fi
+elif [[ "$case_name" == core-* || "$case_name" == gui-* ]]; then
+  # An application without widgets: one line says why the windows stay
+  # models, however many windows were asked for.
+  "$run" "$@" 2>"$work/stderr" || status=$?
+  cat "$work/stderr" >&2
+  lines="$(grep -c 'cannot hold widgets' "$work/stderr" || true)"
+  if [ "$lines" != 1 ]; then
+    echo "host $case_name ($display): $lines lines on stderr about the application, not 1" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
 else
   "$run" "$@" || status=$?
 fi

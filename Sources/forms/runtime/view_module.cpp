@@ -57,18 +57,25 @@ bool display_available() {
 }
 
 // The module's path: beside the library (the object this function is in).
-std::string module_path() {
+std::string find_module_path() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&find_module_path), &info) == 0 || info.dli_fname == nullptr) return {};
   char resolved[PATH_MAX];
   std::string lib = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
   const size_t slash = lib.rfind('/');
   return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
 }
 
+// Found once, while the library is being loaded: dladdr takes the loader's
+// lock, which the unload holds while it waits for the UI thread, and a UI
+// thread serving models asks whether views are possible at any time.
+const std::string g_module_path = find_module_path();
+
+const std::string& module_path() { return g_module_path; }
+
 bool module_present() {
   struct stat st {};
-  const std::string path = module_path();
+  const std::string& path = module_path();
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -95,7 +102,7 @@ bool refuse_views_before_host_application() {
 
 // no_wait: within the load entry, where opening waits for no other thread.
 ViewHost* open_module(bool no_wait) {
-  const std::string path = module_path();
+  const std::string& path = module_path();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
