@@ -60,7 +60,7 @@ bool on_thread_of(QCoreApplication* app) { return QThread::currentThread() == ap
 // application first until it is made, then its loop at most kLoopAnswer.
 // One not made by then is given up.
 bool wait_attached() {
-  if (QCoreApplication::instance() == nullptr && own_application_if_started() == nullptr) return false;
+  if (own_application_if_started() == nullptr && QCoreApplication::instance() == nullptr) return false;
   std::unique_lock<std::mutex> lock(g_mu);
   g_cv.wait_for(lock, kLoopAnswer, [] { return g_state != State::pending; });
   if (g_state == State::pending) g_state = State::idle;

@@ -128,14 +128,11 @@ bool start_locked() {
 }  // namespace
 
 QApplication* own_application() {
-  std::shared_future<QApplication*> made;
   {
     std::lock_guard<std::mutex> lock(g_make_mu);
-    if (QApplication* app = g_app.load()) return app;
     if (!start_locked()) return nullptr;
-    made = g_made;
   }
-  return made.get();
+  return own_application_if_started();
 }
 
 bool start_own_application(void (*made)(QCoreApplication* app)) {
