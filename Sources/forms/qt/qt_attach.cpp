@@ -2,6 +2,7 @@
 #include "forms/qt/qt_attach.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -32,6 +33,13 @@ State g_state = State::idle;
 
 // On the application's thread: the pending attachment is made.
 void attach_here(QCoreApplication* app) {
+  // Qt loads its image plugins the first time a window looks for an icon.
+  // Loaded here, in the module's code and before any window of the
+  // library's: loaded later, under a window's work, while the host unloads
+  // the library (the loader's lock held, the unload waiting for this
+  // thread), the two would wait for each other. Not under the lock: a
+  // cancel from the unload takes it.
+  if (qobject_cast<QGuiApplication*>(app) != nullptr) QImageReader::supportedImageFormats();
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_state != State::pending) return;
   if (holds_widgets(app)) {
