@@ -13,6 +13,7 @@ PACKAGES=(
   xvfb xauth python3 openbox xdotool x11-utils
   umockdev libumockdev-dev
   openbox trayer xdotool x11-utils libglib2.0-bin
+  locales
   "$@"
 )
 missing=()

@@ -23,6 +23,14 @@
      c_host reload lib     two rounds of load, clicks in the card and in
                            the plasma dialog (on an X server), dlclose: the
                            windows of the second load work as the first's
+     c_host monitor N load|card lib
+                           N rounds of load (then, with card, connect and
+                           the parameter card), the second status monitor
+                           on the display (on an X server), dlclose
+     c_host locale lib     under a locale whose decimal point is a comma
+                           in the environment: a host thread formats and
+                           reads numbers while the first window opens
+                           (Qt's start); every one has the host's point
 
      c_host failed-connect lib
                            connect to board 0, then to an instance without
@@ -37,6 +45,7 @@
 #include <locale.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sched.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -492,6 +501,69 @@ static int case_reload(const char* path) {
   }
   return 0;
 }
+
+static const char kMonitorTitle[] = "StatusMonitor2";
+
+static int case_monitor(int n, const char* calls, const char* path) {
+  const int card = strcmp(calls, "card") == 0;
+  CHECK(n > 0 && (card || strcmp(calls, "load") == 0));
+  for (int round = 1; round <= n; ++round) {
+    void* lib = open_library(path);
+    if (card) {
+      CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+      ((ParamsFn)symbol(lib, "_CRVN_ParametersDlg"))(1, 1, 1, "");
+    }
+    wait_for_windows(kMonitorTitle, 1);
+    CHECK(dlclose(lib) == 0);
+    wait_for_windows(kMonitorTitle, 0);
+  }
+  printf("the status monitor showed in %d of %d loads (%s)\n", n, n, calls);
+  return 0;
+}
+
+/* The host's thread that formats and reads numbers until told to stop. */
+struct NumberLoop {
+  volatile int stop;
+  long calls;
+  long wrong;
+  char first_wrong[32];
+};
+
+static void* format_numbers(void* arg) {
+  struct NumberLoop* loop = (struct NumberLoop*)arg;
+  while (!__atomic_load_n(&loop->stop, __ATOMIC_ACQUIRE)) {
+    char text[32];
+    snprintf(text, sizeof(text), "%.2f", 3.5);
+    __atomic_fetch_add(&loop->calls, 1, __ATOMIC_RELAXED);
+    if (strcmp(text, "3.50") != 0 || strtod("2.75", NULL) != 2.75) {
+      if (loop->wrong++ == 0) snprintf(loop->first_wrong, sizeof(loop->first_wrong), "%s", text);
+    }
+  }
+  return NULL;
+}
+
+static int case_locale(const char* path) {
+  const char* environment = getenv("LC_ALL");
+  CHECK(environment != NULL);
+  char before[256];
+  snprintf(before, sizeof(before), "%s", environment);
+  struct NumberLoop loop;
+  memset(&loop, 0, sizeof(loop));
+  pthread_t thread;
+  CHECK(pthread_create(&thread, NULL, format_numbers, &loop) == 0);
+  while (__atomic_load_n(&loop.calls, __ATOMIC_RELAXED) == 0) sched_yield(); /* it runs */
+  void* lib = open_library(path);
+  ((VoidFn)symbol(lib, "_CRVN_UserMBBitDlg"))(); /* Qt starts here */
+  CHECK(dlclose(lib) == 0);
+  __atomic_store_n(&loop.stop, 1, __ATOMIC_RELEASE);
+  CHECK(pthread_join(thread, NULL) == 0);
+  printf("%ld numbers formatted while the first window opened, %ld wrong%s%s\n", loop.calls, loop.wrong,
+         loop.wrong > 0 ? ", the first: " : "", loop.first_wrong);
+  CHECK(loop.wrong == 0);
+  CHECK(strcmp(setlocale(LC_ALL, NULL), "C") == 0);
+  CHECK(getenv("LC_ALL") != NULL && strcmp(getenv("LC_ALL"), before) == 0);
+  return 0;
+}
 #endif
 
 typedef int32_t (*OneFn)(int32_t);
@@ -536,7 +608,9 @@ static int case_failed_connect(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload [libCRVN2.so]\n",
+    fprintf(stderr,
+            "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale "
+            "[libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -551,6 +625,8 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "modal") == 0) return case_modal(lib);
   if (strcmp(argv[1], "msgbox") == 0) return case_msgbox(lib);
   if (strcmp(argv[1], "reload") == 0) return case_reload(lib);
+  if (strcmp(argv[1], "monitor") == 0 && argc == 5) return case_monitor(atoi(argv[2]), argv[3], lib);
+  if (strcmp(argv[1], "locale") == 0) return case_locale(lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

@@ -4,12 +4,18 @@
 // must live in the host's application, on its GUI thread, and never keep
 // the application from ending.
 //
-//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker> lib
+//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker|monitor> lib [runs]
+//   qt_host <core|gui>-<before|after> models lib
 //
 //   late           a window is asked for before the host makes its
 //                  QApplication: not supported; the library's windows stay
 //                  closed for this load (said on stderr), and the host's
 //                  application works as ever
+//   core-, gui-    the host's application is a QCoreApplication or a
+//                  QGuiApplication, which cannot hold widgets
+//   runs           the case runs that many times, each in a process of its
+//                  own (so each "after" loads the library before any
+//                  application exists)
 //
 //   quit           library windows open, qApp->quit() ends exec()
 //   close-last     closing the host's only window of its own ends exec()
@@ -17,21 +23,29 @@
 //   unload-worker  a worker thread opens windows and unloads the library
 //                  while the GUI thread runs exec()
 //   monitor        the debug settings ask for the second status monitor:
-//                  it shows at start-up, before any call ("before" only)
+//                  it shows at start-up, before any call
+//   models         the second status monitor, a connect, windows and a
+//                  modal dialog in an application without widgets: the
+//                  windows stay models (the dialog ends as cancelled), no
+//                  abort; the runner checks the one line on stderr
 //
 // Every case then returns from main without dlclose (unless it unloaded)
 // and checks that the host's C locale is untouched.
 #include <dlfcn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QWidget>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -90,12 +104,70 @@ int visible_library_windows(const QWidget* own) {
   return n;
 }
 
+// Runs this program's case runs times, each in a process of its own.
+int run_each_in_a_process(char** argv, int runs) {
+  for (int i = 0; i < runs; ++i) {
+    const pid_t child = fork();
+    CHECK(child >= 0);
+    if (child == 0) {
+      execl("/proc/self/exe", argv[0], argv[1], argv[2], argv[3], static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    CHECK(waitpid(child, &status, 0) == child);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::printf("%s %s: %d runs ended\n", argv[1], argv[2], runs);
+  return 0;
+}
+
+typedef int32_t (*PlasmaFn)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
+                            int32_t*);
+
+// An application that cannot hold widgets, made before or after the load:
+// every window call leaves the windows models.
+int models(const std::string& kind, bool after, int argc, char** argv) {
+  ask_for_monitor();
+  if (after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+  std::unique_ptr<QCoreApplication> app;
+  if (kind == "core") {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  const std::string host_locale = std::setlocale(LC_ALL, nullptr);
+  if (!after) g_lib = dlopen(argv[3], RTLD_NOW | RTLD_LOCAL);
+  CHECK(g_lib != nullptr);
+  // The loop runs a moment first: what the load left for it finds no
+  // widgets either.
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  CHECK(app->exec() == 0);
+  CHECK(fn<int32_t (*)(int32_t)>("_CRVN_Connect")(0) == 1);
+  open_windows();
+  double n[6] = {-1, -1, -1, -1, -1, -1};
+  int32_t f[4] = {-1, -1, -1, -1};
+  CHECK(fn<PlasmaFn>("_CRVN_PlasmaSettingDlg")(&n[0], &n[1], &n[2], &n[3], &n[4], &n[5], &f[0], &f[1], &f[2],
+                                              &f[3]) == 2);
+  QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+  CHECK(app->exec() == 0);
+  CHECK(dlclose(g_lib) == 0);
+  CHECK(host_locale == std::setlocale(LC_ALL, nullptr));
+  std::printf("%s-%s models: ended\n", kind.c_str(), after ? "after" : "before");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: %s before|after case lib\n", argv[0]);
+  if (argc != 4 && argc != 5) {
+    std::fprintf(stderr, "usage: %s before|after|late|core-before|... case lib [runs]\n", argv[0]);
     return 2;
+  }
+  if (argc == 5) return run_each_in_a_process(argv, std::atoi(argv[4]));
+  const std::string order = argv[1];
+  for (const char* kind : {"core", "gui"}) {
+    const std::string prefix = std::string(kind) + "-";
+    if (order.compare(0, prefix.size(), prefix) == 0) return models(kind, order == prefix + "after", argc, argv);
   }
   const bool after = std::strcmp(argv[1], "after") == 0;
   // "late": the library showed a window in an application of its own

@@ -32,9 +32,20 @@ case "$case_name" in
   failed-connect)
     # Two boards that log every command they decode.
     emulator_args+=(--boards 2 --log "$work/boards.log") ;;
-  exit)
-    # The second status monitor and its poller are running at the exit.
+  exit|monitor)
+    # The second status monitor and its poller are running at the exit;
+    # the monitor's case looks for its window.
     printf '[Debug]\r\nMonitor=2\r\nMonitorPeriode=20\r\n' >"$work/CRVN2Debug.ini" ;;
+  locale)
+    # The user's environment names a locale whose decimal point is a comma;
+    # the host never calls setlocale (its locale stays "C"). Made here from
+    # the system's locale sources: a case that cannot make it is skipped.
+    mkdir -p "$work/locales"
+    if ! localedef -i fr_FR -f UTF-8 "$work/locales/fr_FR.UTF-8" >/dev/null 2>&1; then
+      echo "host locale: cannot make fr_FR.UTF-8 (package locales)" >&2
+      exit 77
+    fi
+    export LOCPATH="$work/locales" LC_ALL=fr_FR.UTF-8 ;;
   timers)
     # Both scripts define a timer, with the default period.
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScript.lua"
@@ -69,6 +80,16 @@ if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
   if [ -s "$work/stderr" ]; then
     cat "$work/stderr" >&2
     echo "host $case_name ($display): warnings on stderr" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+elif [[ "$case_name" == core-* || "$case_name" == gui-* ]]; then
+  # An application without widgets: one line says why the windows stay
+  # models, however many windows were asked for.
+  "$run" "$@" 2>"$work/stderr" || status=$?
+  cat "$work/stderr" >&2
+  lines="$(grep -c 'cannot hold widgets' "$work/stderr" || true)"
+  if [ "$lines" != 1 ]; then
+    echo "host $case_name ($display): $lines lines on stderr about the application, not 1" >&2
     [ "$status" -ne 0 ] || status=1
   fi
 else

@@ -6,49 +6,16 @@
 #include <QPixmapCache>
 #include <QThread>
 #include <chrono>
-#include <clocale>
-#include <string>
-#include <future>
 
 #include "forms/qt/qt_module.h"
 #include "forms/qt/qt_own_application.h"
 
 namespace crvn::forms::qt {
 
-
-QtUiLoop* QtUiLoop::open() {
-  QCoreApplication* app = QCoreApplication::instance();
-  const bool own = app == nullptr || app == own_application_if_made();
-  if (app == nullptr) app = own_application();
-  if (app == nullptr) return nullptr;
-  // The loop goes with the application and is made on its thread (Qt
-  // objects are made and parented on the thread they live in).
-  if (QThread::currentThread() == app->thread()) {
-    auto* loop = new QtUiLoop(own);
-    loop->setParent(app);
-    context().attach_host_loop(loop, std::this_thread::get_id());
-    return loop;
-  }
-  if (context().no_wait) return nullptr;
-  struct Made {
-    QtUiLoop* loop;
-    std::thread::id id;
-  };
-  auto promise = std::make_shared<std::promise<Made>>();
-  std::future<Made> f = promise->get_future();
-  QMetaObject::invokeMethod(
-      app,
-      [promise, app, own] {
-        auto* loop = new QtUiLoop(own);
-        loop->setParent(app);
-        promise->set_value(Made{loop, std::this_thread::get_id()});
-      },
-      Qt::QueuedConnection);
-  // A host whose GUI thread does not run its loop gets no windows.
-  if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return nullptr;
-  const Made made = f.get();
-  context().attach_host_loop(made.loop, made.id);
-  return made.loop;
+QtUiLoop* QtUiLoop::make_here(QCoreApplication* app) {
+  auto* loop = new QtUiLoop(app == own_application_if_made());
+  loop->setParent(app);
+  return loop;
 }
 
 QtUiLoop::QtUiLoop(bool own) : own_(own), timer_(new QTimer(this)) {

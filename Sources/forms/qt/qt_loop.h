@@ -5,6 +5,7 @@
 // an application made again on another thread gets no window-system
 // events). Posted work and timers of the UI thread run from Qt events.
 #pragma once
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 #include <atomic>
@@ -17,9 +18,10 @@ namespace crvn::forms::qt {
 
 class QtUiLoop : public QObject, public UiLoop {
  public:
-  // Finds the host's application or the module's (made the first time),
-  // attaches the loop to the library's UI thread; null when Qt cannot start.
-  static QtUiLoop* open();
+  // A loop for app, made on app's thread (Qt objects are made and
+  // parented on the thread they live in); it goes with the application.
+  // The caller attaches it to the library's UI thread (qt_attach.h).
+  static QtUiLoop* make_here(QCoreApplication* app);
 
   void wake() override;
   void run() override;

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QStringDecoder>
 
-#include "forms/qt/qt_loop.h"
+#include "forms/qt/qt_attach.h"
 #include "forms/qt/qt_nested_loop.h"
 #include "forms/qt/qt_view_host.h"
 #include "forms/runtime/view_host.h"
@@ -30,6 +30,11 @@ void set_view_host(ViewHost* host) { (void)host; }
 namespace qt {
 
 const ViewModuleContext& context() { return g_context; }
+
+void install_views() {
+  if (g_context.install_view_host != nullptr) g_context.install_view_host(g_host);
+  g_context.set_file_dialog_answerer([](FileDialog& d) { return g_host->run_file_dialog(d); });
+}
 QString screenshot_dir() { return g_context.screenshot_dir != nullptr ? QString::fromUtf8(g_context.screenshot_dir) : QString(); }
 
 QString qtext(const std::string& s) {
@@ -66,13 +71,21 @@ extern "C" __attribute__((visibility("default"))) crvn::forms::ViewHost* crvn2_v
   if (context == nullptr || context->version != kViewModuleVersion) return nullptr;
   try {
     g_context = *context;
-    qt::QtUiLoop* loop = qt::QtUiLoop::open();
-    if (loop == nullptr) return nullptr;
     if (g_host == nullptr) g_host = new qt::QtViewHost();
+    if (qt::open_loop(context->no_wait, context->host_uses_qt) == qt::Attach::refused) return nullptr;
     qt::NestedLoop::allow();  // refused since the last unload
-    g_context.set_file_dialog_answerer([](FileDialog& d) { return g_host->run_file_dialog(d); });
     return g_host;
   } catch (...) {
     return nullptr;
   }
 }
+
+extern "C" __attribute__((visibility("default"))) bool crvn2_views_settle() {
+  try {
+    return crvn::forms::qt::settle_loop();
+  } catch (...) {
+    return false;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) bool crvn2_views_cancel() { return crvn::forms::qt::cancel_loop(); }

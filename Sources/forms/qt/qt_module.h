@@ -12,6 +12,10 @@
 namespace crvn::forms::qt {
 
 const ViewModuleContext& context();
+// On the application's thread, as the loop is attached: the library's
+// forms get the module's view host, and its dialogs answer the library's
+// file dialogs.
+void install_views();
 // Where pictures go; empty: none are taken.
 QString screenshot_dir();
 

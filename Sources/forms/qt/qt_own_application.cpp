@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "forms/qt/qt_host_locale.h"
+
 namespace crvn::forms::qt {
 
 namespace {
@@ -21,8 +23,13 @@ int g_argc = 1;
 char g_arg0[] = "crvn2";
 char* g_argv[] = {g_arg0, nullptr};
 
+// The application once made; whether its thread was started, what it
+// hands the application to once it is made.
 std::mutex g_make_mu;
 std::atomic<QApplication*> g_app{nullptr};
+bool g_started = false;
+std::shared_future<QApplication*> g_made;
+void (*g_on_made)(QCoreApplication*) = nullptr;
 
 // Never destroyed: the parked thread waits on them while the exit runs
 // the destructors of statics.
@@ -67,11 +74,17 @@ void park_at_exit() {
 }
 
 void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
-  // QApplication sets the C locale from the environment: the host's is
-  // put back at once (its printf and strtod must keep their decimal point).
+  // QApplication sets the C locale from the environment: while it is made
+  // the environment names the host's locale, so the host's other threads
+  // keep it throughout, and whatever Qt changed is put back at once (its
+  // printf and strtod must keep their decimal point).
   const char* host_locale = std::setlocale(LC_ALL, nullptr);
   const std::string saved = host_locale != nullptr ? host_locale : "C";
-  auto* app = new QApplication(g_argc, g_argv);
+  QApplication* app = nullptr;
+  {
+    const HostLocaleEnvironment environment;
+    app = new QApplication(g_argc, g_argv);
+  }
   std::setlocale(LC_ALL, saved.c_str());
   app->setQuitOnLastWindowClosed(false);
   // No pixmap cache in the library's own application. The style caches
@@ -82,32 +95,69 @@ void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
   // with the windows open. An insertion the cache refuses keeps nothing,
   // and the style draws each picture as on a first paint.
   QPixmapCache::setCacheLimit(0);
+  void (*on_made)(QCoreApplication*) = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_make_mu);
+    g_app.store(app);
+    on_made = g_on_made;
+  }
+  std::atexit(park_at_exit);
   made->set_value(app);
+  if (on_made != nullptr) on_made(app);
   app->exec();  // nothing ends it: the windows' loops come and go with the library's loads
   park();
+}
+
+// Starts the application's thread unless it runs. g_make_mu held.
+bool start_locked() {
+  if (g_started) return true;
+  park_mu();  // made before the exit handler is registered, destroyed never
+  park_cv();
+  auto made = std::make_shared<std::promise<QApplication*>>();
+  std::shared_future<QApplication*> f = made->get_future().share();
+  try {
+    std::thread([made] { run(made); }).detach();
+  } catch (const std::exception&) {
+    return false;
+  }
+  g_made = f;
+  g_started = true;
+  return true;
 }
 
 }  // namespace
 
 QApplication* own_application() {
-  park_mu();  // made before the exit handler is registered, destroyed never
-  park_cv();
-  std::lock_guard<std::mutex> lock(g_make_mu);
-  if (QApplication* app = g_app.load()) return app;
-  auto made = std::make_shared<std::promise<QApplication*>>();
-  std::future<QApplication*> f = made->get_future();
-  try {
-    std::thread([made] { run(made); }).detach();
-  } catch (const std::exception&) {
-    return nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_make_mu);
+    if (!start_locked()) return nullptr;
   }
-  QApplication* app = f.get();
-  g_app.store(app);
-  std::atexit(park_at_exit);
-  return app;
+  return own_application_if_started();
+}
+
+bool start_own_application(void (*made)(QCoreApplication* app)) {
+  std::unique_lock<std::mutex> lock(g_make_mu);
+  QApplication* app = g_app.load();
+  if (app == nullptr) {
+    g_on_made = made;
+    return start_locked();
+  }
+  lock.unlock();
+  QMetaObject::invokeMethod(app, [made, app] { made(app); }, Qt::QueuedConnection);
+  return true;
 }
 
 QCoreApplication* own_application_if_made() { return g_app.load(); }
+
+QApplication* own_application_if_started() {
+  std::shared_future<QApplication*> made;
+  {
+    std::lock_guard<std::mutex> lock(g_make_mu);
+    if (!g_started) return nullptr;
+    made = g_made;
+  }
+  return made.get();
+}
 
 void settle_own_application(const std::function<void()>& last_work) {
   QApplication* app = g_app.load();

@@ -12,8 +12,16 @@ namespace crvn::forms::qt {
 // Makes it the first time (waits until it exists); null when Qt cannot
 // start.
 QApplication* own_application();
+// Starts making it when it is neither made nor being made, and returns at
+// once; made then runs on the application's thread: right after the
+// application is made, or queued there when it exists already. False when
+// the thread cannot start.
+bool start_own_application(void (*made)(QCoreApplication* app));
 // The application when it was made, else null.
 QCoreApplication* own_application_if_made();
+// The application once made, waiting while it is being made; null when it
+// was never started.
+QApplication* own_application_if_started();
 // At unload, from the unloading thread: runs last_work on the
 // application's thread, then what the windows' end left queued there, and
 // drops Qt's cached pixmaps, waiting at most 2 s; the thread idles until

@@ -112,6 +112,7 @@ int32_t FormsUi::message_box(const std::string& text, const std::string& caption
           ui_thread().post([text, caption, flags] {
             if (ViewHost* v = view_host()) v->message_box(text, caption, flags);
           });
+          open_views_for_load();
           return platform::kIdOk;
         }
       } else {
@@ -130,7 +131,8 @@ void FormsUi::create_status_monitor(int32_t kind) {
   try {
     forms::create_status_monitor(kind);
     // The load made the monitor visible as a model only; its window comes
-    // once the UI thread runs, outside the load.
+    // as soon as the views' loop serves the UI thread (never inside the
+    // load).
     if (views_possible()) {
       ui_thread().post([] {
         TStatusMonitor* m = StatusMonitor();
@@ -138,6 +140,7 @@ void FormsUi::create_status_monitor(int32_t kind) {
           if (ViewHost* v = view_host()) v->show(*m);
         }
       });
+      open_views_for_load();
     }
   } catch (const std::exception&) {
   }
@@ -187,6 +190,7 @@ void StartWindows() {
 }
 
 bool EndDialogs() {
+  cancel_pending_views();
   // With views a box can open at any click: the views are told to end and
   // refuse their loops even when none runs now.
   const bool views = loaded_view_host() != nullptr;
@@ -237,6 +241,7 @@ bool StopWindows() {
 }
 
 void QuietWindowsForExit() {
+  cancel_pending_views();
   // The UI thread parks once the work it runs (a big window's first paint
   // on a loaded machine) returns: it gets the same wait as at unload.
   ui_thread().quiet_for_exit(windows_wait_polls(), int(ShutdownBudget::kPollMs));

@@ -1,10 +1,12 @@
 // The view module's loader: views are used when a display is available (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
 // the library. The module is loaded the first time there is window work,
-// never inside the load entry (unless the host runs Qt and loads the
-// library from its GUI thread), before the library would start a UI thread
-// of its own: the host's GUI thread, or the module's own Qt thread when the
-// host runs no Qt application, becomes the UI thread.
+// before the library would start a UI thread of its own: the host's GUI
+// thread, or the module's own Qt thread when the host runs no Qt
+// application, becomes the UI thread. Work of the load entry itself (the
+// start-up monitor) opens the module there without waiting: its loop
+// attaches once the application's thread runs events, and the first call
+// from outside settles that (or gives it up: the windows stay models).
 #include "forms/runtime/view_module.h"
 
 #include <dlfcn.h>
@@ -36,8 +38,12 @@ constexpr const char* kModuleName = "libCRVN2_views.so";
 std::atomic<bool> g_disabled{false};
 std::mutex g_load_mu;
 bool g_tried = false;
+// The module is open and its loop not attached yet; the module's calls that
+// settle or give that up.
+bool g_pending = false;
+Crvn2ViewsSettle g_settle = nullptr;
+Crvn2ViewsCancel g_cancel = nullptr;
 std::string g_screenshot_dir;
-bool g_opening_in_load = false;  // open_module() within the load entry
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -51,30 +57,31 @@ bool display_available() {
 }
 
 // The module's path: beside the library (the object this function is in).
-std::string module_path() {
+std::string find_module_path() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&find_module_path), &info) == 0 || info.dli_fname == nullptr) return {};
   char resolved[PATH_MAX];
   std::string lib = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
   const size_t slash = lib.rfind('/');
   return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
 }
 
+// Found once, while the library is being loaded: dladdr takes the loader's
+// lock, which the unload holds while it waits for the UI thread, and a UI
+// thread serving models asks whether views are possible at any time.
+const std::string g_module_path = find_module_path();
+
+const std::string& module_path() { return g_module_path; }
+
 bool module_present() {
   struct stat st {};
-  const std::string path = module_path();
+  const std::string& path = module_path();
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // QCoreApplication's instance pointer when the host links Qt, found
 // without linking Qt; null when it does not.
 void** host_qt_application() { return static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")); }
-
-// Whether the host runs a Qt application.
-bool host_runs_qt() {
-  void** self = host_qt_application();
-  return self != nullptr && *self != nullptr;
-}
 
 // A host that uses Qt and has made no application yet: the library makes
 // none of its own (Qt holds one per process, and the host's made later
@@ -93,15 +100,18 @@ bool refuse_views_before_host_application() {
   return true;
 }
 
-ViewHost* open_module() {
-  const std::string path = module_path();
+// no_wait: within the load entry, where opening waits for no other thread.
+ViewHost* open_module(bool no_wait) {
+  const std::string& path = module_path();
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
     std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
     return nullptr;
   }
   auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
-  if (open == nullptr) return nullptr;
+  g_settle = reinterpret_cast<Crvn2ViewsSettle>(dlsym(handle, "crvn2_views_settle"));
+  g_cancel = reinterpret_cast<Crvn2ViewsCancel>(dlsym(handle, "crvn2_views_cancel"));
+  if (open == nullptr || g_settle == nullptr || g_cancel == nullptr) return nullptr;
   const char* dir = std::getenv("CRVN2_SCREENSHOT_DIR");
   g_screenshot_dir = dir != nullptr ? dir : "";
   static ViewModuleContext context;
@@ -120,42 +130,60 @@ ViewHost* open_module() {
   context.set_file_dialog_answerer = &SetFileDialogAnswerer;
   context.screenshot_dir = g_screenshot_dir.c_str();
   context.refresh_exit_handler = &platform::refresh_exit_handler;
-  context.no_wait = g_opening_in_load;
+  context.no_wait = no_wait;
+  context.host_uses_qt = host_qt_application() != nullptr;
   context.enter_nested_loop = &EnterNestedLoop;
   context.leave_nested_loop = &LeaveNestedLoop;
+  context.install_view_host = &set_view_host;
   ViewHost* host = open(&context);
-  if (host != nullptr) set_view_host(host);
+  // The module installed its host as it attached its loop; opened within
+  // the load, that may come later (one that comes meanwhile is found
+  // attached when settled).
+  g_pending = host != nullptr && loaded_view_host() == nullptr;
   return host;
 }
 
+// A pending attachment given up (cancel) or waited for (settle): without
+// the loop the module's host is never installed, the windows stay models.
+// g_load_mu held.
+void end_pending_locked(bool settle) {
+  if (!g_pending) return;
+  g_pending = false;
+  if (settle) {
+    g_settle();
+  } else {
+    g_cancel();
+  }
+}
+
 // Before a thread of our own starts: a host's Qt application takes the UI.
-// Inside the load entry nothing starts yet when views may be used: a host
+// Inside the load entry nothing starts when views may be used: a host
 // linked with the library makes its application only after the load, and
-// which thread serves the windows is decided by the first call from outside.
+// unless the load opened the views for a window it shows, which thread
+// serves the windows is decided by the first call from outside.
 bool probe_host_loop() {
   if (!views_possible()) return false;
   if (in_load_entry()) {
-    // A host that runs Qt and loads the library from its GUI thread gets
-    // the windows of the load (the start-up monitor) at once: its loop is
-    // attached without waiting for anything. Otherwise the first call from
-    // outside decides.
-    if (!host_runs_qt()) return true;
+    // Nothing starts here: a loop the load opened attaches by itself (at
+    // once when the host runs Qt and loads the library from its GUI
+    // thread); otherwise the first call from outside decides.
     std::lock_guard<std::mutex> lock(g_load_mu);
-    if (g_tried) return true;
-    g_opening_in_load = true;
-    const bool opened = open_module() != nullptr;
-    g_opening_in_load = false;
-    if (!opened) return true;
-    g_tried = true;
-    return false;
+    return !g_tried || g_pending;
   }
   // The host's application, or the module's own, takes the UI (a thread of
   // the library's serves the windows as models when Qt cannot start).
-  if (refuse_views_before_host_application()) return false;
+  if (refuse_views_before_host_application()) {
+    std::lock_guard<std::mutex> lock(g_load_mu);
+    end_pending_locked(false);
+    return false;
+  }
   std::lock_guard<std::mutex> lock(g_load_mu);
-  if (g_tried) return false;
+  if (g_tried) {
+    end_pending_locked(true);
+    return false;
+  }
   g_tried = true;
-  open_module();
+  open_module(false);
   return false;
 }
 
@@ -172,13 +200,28 @@ bool views_possible() {
 ViewHost* load_view_module() {
   if (in_load_entry() || !views_possible()) return nullptr;
   std::lock_guard<std::mutex> lock(g_load_mu);
-  if (g_tried) return nullptr;  // view_host() finds the host once it is set
+  // Opened by another thread meanwhile (it held the lock until the host
+  // was set): its host, or none when it could not open.
+  if (g_tried) return loaded_view_host();
   g_tried = true;
-  return open_module();
+  return open_module(false);
+}
+
+void open_views_for_load() {
+  if (!in_load_entry() || !views_possible()) return;
+  std::lock_guard<std::mutex> lock(g_load_mu);
+  if (g_tried) return;
+  g_tried = open_module(true) != nullptr;  // else the first call from outside tries again
+}
+
+void cancel_pending_views() {
+  std::lock_guard<std::mutex> lock(g_load_mu);
+  end_pending_locked(false);
 }
 
 void views_closed() {
   std::lock_guard<std::mutex> lock(g_load_mu);
+  end_pending_locked(false);
   set_view_host(nullptr);
   g_tried = false;
 }

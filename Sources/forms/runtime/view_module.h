@@ -13,6 +13,15 @@ ViewHost* load_view_module();
 // (a display, or the offscreen platform, and the module beside the
 // library), without loading anything.
 bool views_possible();
+// Inside the load entry, for a window the load shows (the start-up
+// monitor, a message box): opens the module without waiting; its loop
+// attaches once the application's thread runs events (the module's own
+// application once made, the host's once its loop runs or once the host
+// made it), and then serves the work the load queued.
+void open_views_for_load();
+// Unload, first step (and process exit): a view loop still pending since
+// the load is not attached any more; without one the windows are models.
+void cancel_pending_views();
 // Unload, after the UI thread ended: the views are gone (the next load may
 // open the module again).
 void views_closed();

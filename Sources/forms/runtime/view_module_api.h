@@ -16,7 +16,7 @@ class Form;
 class UiLoop;
 class ViewHost;
 
-constexpr uint32_t kViewModuleVersion = 4;
+constexpr uint32_t kViewModuleVersion = 5;
 
 struct ViewModuleContext {
   uint32_t version;  // kViewModuleVersion
@@ -28,6 +28,9 @@ struct ViewModuleContext {
   int64_t (*next_due_in_ms)();
   void (*attach_loop)(UiLoop* loop);
   void (*attach_host_loop)(UiLoop* loop, std::thread::id ui_id);
+  // The forms' view host from now on (on the application's thread, just
+  // before the loop is attached).
+  void (*install_view_host)(ViewHost* host);
   // The window registry, for the module's copy of the form code.
   void (*register_form)(Form* form);
   void (*unregister_form)(Form* form);
@@ -38,9 +41,13 @@ struct ViewModuleContext {
   // The library's own UI thread, when idle: the library's exit handler
   // moves in front of the destructors registered by then.
   void (*refresh_exit_handler)();
-  // Within the library's load: opening may not wait for another thread (a
-  // host's GUI thread other than the caller's gives null at once).
+  // Within the library's load: opening may not wait for another thread.
+  // The loop may then be attached later, on the application's thread (see
+  // crvn2_views_open).
   bool no_wait;
+  // The host links Qt: with no application yet it makes its own later,
+  // and the module makes none of its own.
+  bool host_uses_qt;
   // The UI thread enters and leaves an event loop nested in a handler (a
   // modal dialog, a message box, a file dialog, a popup menu); the unload
   // waits until it left the last one before it destroys any window.
@@ -51,7 +58,23 @@ struct ViewModuleContext {
 }  // namespace crvn::forms
 
 // Opens the views: makes (or finds, when the host runs one) the Qt
-// application, attaches its loop to the UI thread and returns the view host;
-// null when Qt cannot start. Called on the UI thread.
+// application, installs the view host and attaches its loop to the UI
+// thread (install_view_host, attach_host_loop, on the application's
+// thread) and returns the view host; null when Qt cannot start or its application
+// cannot hold widgets (a QCoreApplication or a QGuiApplication: said once
+// on stderr). With no_wait the loop may be left pending, attached later on
+// the application's thread as soon as it runs events (the module's own
+// application once made; the host's once its loop runs, or once the host
+// made it); the view host is returned all the same.
 extern "C" crvn::forms::ViewHost* crvn2_views_open(const crvn::forms::ViewModuleContext* context);
 using Crvn2ViewsOpen = crvn::forms::ViewHost* (*)(const crvn::forms::ViewModuleContext*);
+// Outside the load, while the loop is pending: attaches it now on the
+// application's thread, else waits for it (for the module's own
+// application until it is made, then at most 2 s). True when attached;
+// false gives the attachment up (the windows stay models).
+extern "C" bool crvn2_views_settle();
+using Crvn2ViewsSettle = bool (*)();
+// Unload: a pending attachment is given up (one being made is finished
+// first). True when the loop is attached.
+extern "C" bool crvn2_views_cancel();
+using Crvn2ViewsCancel = bool (*)();
