@@ -35,6 +35,23 @@ case "$case_name" in
     # Both scripts define a timer, with the default period.
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScript.lua"
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScriptTimer.lua" ;;
+  step)
+    # A step that waits for an input that stays off, one that never ends,
+    # and a DisConnect hook for the disconnection at the unload.
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function EventToolDown()
+  CRVN_SetCuttingSpeed(77)
+  repeat local v = CRVN_GetInput(2) until v == 1
+  return 0
+end
+function EventLiftUp()
+  CRVN_SetCuttingSpeed(78)
+  while true do end
+end
+function DisConnect()
+end
+LUA
+    ;;
 esac
 
 # The board: its first line says the socket is there.

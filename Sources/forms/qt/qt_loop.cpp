@@ -9,6 +9,8 @@
 #include <clocale>
 #include <string>
 #include <future>
+#include <memory>
+#include <mutex>
 
 #include "forms/qt/qt_module.h"
 #include "forms/qt/qt_own_application.h"
@@ -19,11 +21,12 @@ namespace crvn::forms::qt {
 QtUiLoop* QtUiLoop::open() {
   QCoreApplication* app = QCoreApplication::instance();
   const bool own = app == nullptr || app == own_application_if_made();
-  if (app == nullptr) app = own_application();
+  if (app == nullptr) app = own_application(context().unload_begun);
   if (app == nullptr) return nullptr;
   // The loop goes with the application and is made on its thread (Qt
   // objects are made and parented on the thread they live in).
   if (QThread::currentThread() == app->thread()) {
+    load_image_plugins();
     auto* loop = new QtUiLoop(own);
     loop->setParent(app);
     context().attach_host_loop(loop, std::this_thread::get_id());
@@ -34,18 +37,34 @@ QtUiLoop* QtUiLoop::open() {
     QtUiLoop* loop;
     std::thread::id id;
   };
-  auto promise = std::make_shared<std::promise<Made>>();
-  std::future<Made> f = promise->get_future();
+  // The loop is made only while its caller still waits for it: one made
+  // after the caller gave up would call into a library that may be gone.
+  struct Request {
+    std::mutex mu;
+    bool abandoned = false;
+    std::promise<Made> made;
+  };
+  auto request = std::make_shared<Request>();
+  std::future<Made> f = request->made.get_future();
   QMetaObject::invokeMethod(
       app,
-      [promise, app, own] {
+      [request, app, own] {
+        load_image_plugins();
+        std::lock_guard<std::mutex> lock(request->mu);
+        if (request->abandoned) return;
         auto* loop = new QtUiLoop(own);
         loop->setParent(app);
-        promise->set_value(Made{loop, std::this_thread::get_id()});
+        request->made.set_value(Made{loop, std::this_thread::get_id()});
       },
       Qt::QueuedConnection);
   // A host whose GUI thread does not run its loop gets no windows.
-  if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) return nullptr;
+  if (f.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+    std::lock_guard<std::mutex> lock(request->mu);
+    if (f.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      request->abandoned = true;
+      return nullptr;
+    }
+  }
   const Made made = f.get();
   context().attach_host_loop(made.loop, made.id);
   return made.loop;

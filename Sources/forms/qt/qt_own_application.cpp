@@ -1,6 +1,7 @@
 // The module's own Qt thread and application.
 #include "forms/qt/qt_own_application.h"
 
+#include <QImageReader>
 #include <QPixmapCache>
 #include <atomic>
 #include <chrono>
@@ -21,8 +22,13 @@ int g_argc = 1;
 char g_arg0[] = "crvn2";
 char* g_argv[] = {g_arg0, nullptr};
 
+// How long a wait told to give up still waits for the application.
+constexpr auto kGiveUpGrace = std::chrono::milliseconds(1000);
+
 std::mutex g_make_mu;
 std::atomic<QApplication*> g_app{nullptr};
+// The application being made (or made): its thread sets it.
+std::shared_future<QApplication*> g_making;
 
 // Never destroyed: the parked thread waits on them while the exit runs
 // the destructors of statics.
@@ -82,6 +88,11 @@ void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
   // with the windows open. An insertion the cache refuses keeps nothing,
   // and the style draws each picture as on a first paint.
   QPixmapCache::setCacheLimit(0);
+  load_image_plugins();
+  // Kept here, not by the caller: a caller that gave up waiting (the
+  // library's unload) leaves the application to the next load.
+  g_app.store(app);
+  std::atexit(park_at_exit);
   made->set_value(app);
   app->exec();  // nothing ends it: the windows' loops come and go with the library's loads
   park();
@@ -89,22 +100,46 @@ void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
 
 }  // namespace
 
-QApplication* own_application() {
+QApplication* own_application(bool (*give_up)()) {
   park_mu();  // made before the exit handler is registered, destroyed never
   park_cv();
-  std::lock_guard<std::mutex> lock(g_make_mu);
-  if (QApplication* app = g_app.load()) return app;
-  auto made = std::make_shared<std::promise<QApplication*>>();
-  std::future<QApplication*> f = made->get_future();
-  try {
-    std::thread([made] { run(made); }).detach();
-  } catch (const std::exception&) {
-    return nullptr;
+  std::shared_future<QApplication*> making;
+  {
+    std::lock_guard<std::mutex> lock(g_make_mu);
+    if (QApplication* app = g_app.load()) return app;
+    if (!g_making.valid()) {
+      auto made = std::make_shared<std::promise<QApplication*>>();
+      std::shared_future<QApplication*> f = made->get_future().share();
+      try {
+        std::thread([made] { run(made); }).detach();
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+      g_making = f;
+    }
+    making = g_making;
   }
-  QApplication* app = f.get();
-  g_app.store(app);
-  std::atexit(park_at_exit);
-  return app;
+  // Making it loads Qt's platform plugin through the system loader, which
+  // an unload holds: once told to give up, the wait goes on for a grace
+  // that an application not held by the loader needs to be made, then
+  // ends. (Given up, the application is made once the unload has let the
+  // loader go; a host that exits within those milliseconds would meet Qt
+  // still making it.)
+  auto given_up_at = std::chrono::steady_clock::time_point::max();
+  while (making.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    if (give_up == nullptr || !give_up()) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (given_up_at == std::chrono::steady_clock::time_point::max()) given_up_at = now;
+    if (now - given_up_at > kGiveUpGrace) return nullptr;
+  }
+  return making.get();
+}
+
+void load_image_plugins() {
+  static std::atomic<bool> loaded{false};
+  if (loaded.load()) return;
+  QImageReader::supportedImageFormats();
+  loaded.store(true);
 }
 
 QCoreApplication* own_application_if_made() { return g_app.load(); }

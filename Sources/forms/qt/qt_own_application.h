@@ -10,8 +10,16 @@
 namespace crvn::forms::qt {
 
 // Makes it the first time (waits until it exists); null when Qt cannot
-// start.
-QApplication* own_application();
+// start, or when give_up (asked every few ms while it waits) says so: the
+// application is then still made, for the next caller.
+QApplication* own_application(bool (*give_up)() = nullptr);
+// Qt loads its image plugins through the system loader the first time a
+// window's style loads a picture: loaded here once for the process, on the
+// application's thread with nothing of the library below it (while the
+// application is made, or before a host's GUI thread makes the first
+// loop), so that a window being built while an unload holds the loader
+// never waits for it with the library's code on its stack.
+void load_image_plugins();
 // The application when it was made, else null.
 QCoreApplication* own_application_if_made();
 // At unload, from the unloading thread: runs last_work on the

@@ -1,6 +1,7 @@
 // The forms layer's UI port, and the windows' part of load and unload.
 #include "forms/runtime/forms_ui.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -52,6 +53,8 @@ std::condition_variable g_callers_cv;
 int32_t g_callers = 0;
 int32_t g_nested_loops = 0;
 bool g_dialogs_ended = false;
+// From the unload's first step (or the exit's) to the next load.
+std::atomic<bool> g_unload_begun{false};
 
 // The wait of the windows at unload: 40 budgets (10 s), 80 while pictures
 // are taken. It ends as soon as the windows are done; it runs out only when
@@ -103,8 +106,10 @@ void LeaveNestedLoop() {
 }
 
 int32_t FormsUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {
+  DialogCallerScope inside;
   try {
-    if (views_possible()) {
+    // Once the unload has begun no box opens: the answer is a closed box's.
+    if (!UnloadBegun() && views_possible()) {
       if (in_load_entry()) {
         // No waiting here: a box that has only OK is shown later; one that
         // asks gets the headless answer.
@@ -164,6 +169,8 @@ void FormsUi::open_parameter_card(int32_t show_export, int32_t show_import, int3
 }
 
 void FormsUi::show_thc_status() {
+  DialogCallerScope inside;
+  if (UnloadBegun()) return;
   ui_thread().invoke([] {
     if (Form* f = FindWindow("TTHCStatusDlg", "Contrôle THC")) f->Dispatch(WM_SHOWTHCSTATUS, 0, 0);
   });
@@ -182,11 +189,18 @@ void StartWindows() {
     std::lock_guard<std::mutex> lock(g_unload_mu);
     g_unload_order.clear();
   }
+  g_unload_begun.store(false);
+  PrepareViews();
   if (platform::installed_ui() == nullptr) platform::set_ui(&g_forms_ui);
   create_thc_status_dlg();
 }
 
+bool UnloadBegun() { return g_unload_begun.load(); }
+
 bool EndDialogs() {
+  // Before anything is looked at: a caller that enters a window export
+  // from now on finds the unload begun and opens nothing.
+  g_unload_begun.store(true);
   // With views a box can open at any click: the views are told to end and
   // refuse their loops even when none runs now.
   const bool views = loaded_view_host() != nullptr;

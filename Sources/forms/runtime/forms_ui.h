@@ -33,8 +33,10 @@ class FormsUi : public platform::UiPort {
 // own) and creates the THC window's model, hidden. Runs inside the load
 // entry: waits for nothing.
 void StartWindows();
-// A host or script thread inside a window export (counted from its entry
-// to its return): the unload's first step waits for these to leave.
+// A host or script thread inside a window export or a window call of the
+// port (counted from its entry to its return): the unload's first step
+// waits for these to leave. Made first in every such function, so that the
+// unload sees the caller from its first instruction.
 class DialogCallerScope {
  public:
   DialogCallerScope();
@@ -46,8 +48,13 @@ class DialogCallerScope {
 // views call these around every such loop).
 void EnterNestedLoop();
 void LeaveNestedLoop();
-// Unload, first step: every modal dialog still open ends as cancelled, as a
-// user's cancel would end it (a held jog or igniter sends its stop while
+// True from the unload's first step (EndDialogs) until the next load: a
+// window export or handler opens nothing any more (a dialog ends as
+// cancelled, a box answers as closed) and cuts its remaining board writes
+// short, as its cancel would.
+bool UnloadBegun();
+// Unload and process exit, first step: every modal dialog still open ends
+// as cancelled, as a user's cancel would end it (a held jog or igniter sends its stop while
 // the board is still connected), so do the views' message boxes, file
 // dialogs and popup menus, and none opens any more; the handlers that ran
 // them return and the threads that opened dialogs return out of the window

@@ -1,10 +1,15 @@
 // The view module's loader: views are used when a display is available (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
-// the library. The module is loaded the first time there is window work,
-// never inside the load entry (unless the host runs Qt and loads the
-// library from its GUI thread), before the library would start a UI thread
-// of its own: the host's GUI thread, or the module's own Qt thread when the
-// host runs no Qt application, becomes the UI thread.
+// the library. Every call into the system loader (the library's own path,
+// Qt's application pointer, the module and its entry point) is made inside
+// the load entry, where this thread already holds the loader's lock: a
+// thread that called the loader later could meet an unload holding that
+// lock, wait for it, and return into the unmapped library. The views are
+// opened the first time there is window work, never inside the load entry
+// (unless the host runs Qt and loads the library from its GUI thread),
+// before the library would start a UI thread of its own: the host's GUI
+// thread, or the module's own Qt thread when the host runs no Qt
+// application, becomes the UI thread.
 #include "forms/runtime/view_module.h"
 
 #include <dlfcn.h>
@@ -39,6 +44,11 @@ bool g_tried = false;
 std::string g_screenshot_dir;
 bool g_opening_in_load = false;  // open_module() within the load entry
 
+// Found inside the load entry (PrepareViews).
+std::string g_module_path;
+std::atomic<void**> g_qt_self{nullptr};       // QCoreApplication's instance pointer, when the host links Qt
+std::atomic<Crvn2ViewsOpen> g_open{nullptr};  // the module's entry point, once the module is loaded
+
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0';
@@ -51,9 +61,9 @@ bool display_available() {
 }
 
 // The module's path: beside the library (the object this function is in).
-std::string module_path() {
+std::string find_module_path() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&module_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&find_module_path), &info) == 0 || info.dli_fname == nullptr) return {};
   char resolved[PATH_MAX];
   std::string lib = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
   const size_t slash = lib.rfind('/');
@@ -62,13 +72,12 @@ std::string module_path() {
 
 bool module_present() {
   struct stat st {};
-  const std::string path = module_path();
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !g_module_path.empty() && ::stat(g_module_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// QCoreApplication's instance pointer when the host links Qt, found
-// without linking Qt; null when it does not.
-void** host_qt_application() { return static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")); }
+// QCoreApplication's instance pointer when the host links Qt; null when
+// it does not.
+void** host_qt_application() { return g_qt_self.load(); }
 
 // Whether the host runs a Qt application.
 bool host_runs_qt() {
@@ -94,13 +103,7 @@ bool refuse_views_before_host_application() {
 }
 
 ViewHost* open_module() {
-  const std::string path = module_path();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
-    return nullptr;
-  }
-  auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
+  const Crvn2ViewsOpen open = g_open.load();
   if (open == nullptr) return nullptr;
   const char* dir = std::getenv("CRVN2_SCREENSHOT_DIR");
   g_screenshot_dir = dir != nullptr ? dir : "";
@@ -123,6 +126,7 @@ ViewHost* open_module() {
   context.no_wait = g_opening_in_load;
   context.enter_nested_loop = &EnterNestedLoop;
   context.leave_nested_loop = &LeaveNestedLoop;
+  context.unload_begun = &UnloadBegun;
   ViewHost* host = open(&context);
   if (host != nullptr) set_view_host(host);
   return host;
@@ -166,7 +170,20 @@ struct ProbeInstaller {
 }  // namespace
 
 bool views_possible() {
-  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && module_present();
+  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && g_open.load() != nullptr;
+}
+
+void PrepareViews() {
+  g_module_path = find_module_path();
+  g_qt_self.store(static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")));
+  if (g_open.load() != nullptr || g_disabled.load() || !display_available() || !module_present()) return;
+  // Kept for the process: Qt cannot be unloaded.
+  void* handle = dlopen(g_module_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
+    return;
+  }
+  g_open.store(reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open")));
 }
 
 ViewHost* load_view_module() {
