@@ -24,6 +24,7 @@
 #include "forms/runtime/view_host.h"
 #include "forms/runtime/view_module.h"
 #include "forms/runtime/window_registry.h"
+#include "forms/support/cp1252.h"
 
 namespace crvn::forms {
 namespace {
@@ -124,6 +125,8 @@ int32_t FormsUi::message_box(const std::string& text, const std::string& caption
         if (answer >= 0) return answer;
       }
     }
+    // On stderr in UTF-8, the library's own 8-bit texts as the scripts'.
+    return g_headless.message_box(TextAsUtf8(text), TextAsUtf8(caption), flags);
   } catch (...) {
   }
   return g_headless.message_box(text, caption, flags);
@@ -196,6 +199,8 @@ void StartWindows() {
 }
 
 bool UnloadBegun() { return g_unload_begun.load(); }
+
+void ResetUnloadForTesting() { g_unload_begun.store(false); }
 
 bool EndDialogs() {
   // Before anything is looked at: a caller that enters a window export

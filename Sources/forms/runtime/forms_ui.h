@@ -53,6 +53,9 @@ void LeaveNestedLoop();
 // cancelled, a box answers as closed) and cuts its remaining board writes
 // short, as its cancel would.
 bool UnloadBegun();
+// Tests that run the unload's first step without a load's StartWindows:
+// windows open again.
+void ResetUnloadForTesting();
 // Unload and process exit, first step: every modal dialog still open ends
 // as cancelled, as a user's cancel would end it (a held jog or igniter sends its stop while
 // the board is still connected), so do the views' message boxes, file
