@@ -53,3 +53,5 @@ void click_in(const char* title, int x, int y);
    (c_host_inflight.c). */
 int case_early(const char* path);
 int case_step(const char* how, const char* path);
+int case_jog(const char* path);
+int case_hook(const char* how, const char* path);

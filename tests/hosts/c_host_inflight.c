@@ -17,7 +17,20 @@
                               off at dlclose, within the unload's budget,
                               and no thread of the library is left
      c_host step exit lib     the same step at exit(): the process ends
-                              within 2 s */
+                              within 2 s
+     c_host jog lib           a step's oxy-fuel dialog open (on an X server)
+                              and its X+ jog held with the mouse at exit():
+                              the process ends within 2 s, and the board
+                              gets the jog's stop after its move
+     c_host hook box|error lib
+                              a step opens the parameter card (on an X
+                              server), two of its values differ from the
+                              board's, "Envoyer" is clicked and the script's
+                              WriteParameter hook shows a box (or fails, and
+                              the library shows its error): dlclose ends
+                              the box within its bound, and of the card's
+                              writes only the one under way reaches the
+                              board */
 #include <dlfcn.h>
 #include <pthread.h>
 #include <string.h>
@@ -237,5 +250,132 @@ int case_step(const char* how, const char* path) {
   printf("exit with a step running: %lld ms\n", (long long)took);
   CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   CHECK(took < 2000);
+  return 0;
+}
+
+/* Whether the board's command log (the runner's emulator writes it as the
+   commands arrive) holds a line with text after the first line with first ("" : from the start). */
+static int log_has_line_after(const char* first, const char* text) {
+  FILE* f = fopen(getenv("CRVN2_HOST_BOARD_LOG"), "r");
+  if (f == NULL) return 0;
+  char line[512];
+  int after = 0, found = 0;
+  while (fgets(line, sizeof(line), f) != NULL) {
+    if (strstr(line, first) != NULL) after = 1;
+    if (after && strstr(line, text) != NULL) found = 1;
+  }
+  fclose(f);
+  return found;
+}
+
+static const char kOxyTitle[] = "Kelmo Conditions de coupe Oxycoupage";
+
+int case_jog(const char* path) {
+  int ready[2];
+  CHECK(pipe(ready) == 0);
+  fflush(NULL);
+  const pid_t child = fork();
+  CHECK(child >= 0);
+  if (child == 0) {
+    void* lib = open_library(path);
+    CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+    /* The runner's EventManualControl opens the dialog. */
+    CHECK(((IntFn)symbol(lib, "_CRVN_ProcessEvent"))(0) == 0);
+    wait_for_windows(kOxyTitle, 1);
+    /* X+ held: group box at (648, 8), the button at (136, 69), 75 x 37. */
+    char command[256];
+    snprintf(command, sizeof(command),
+             "xdotool search --sync --onlyvisible --name '^%s$' mousemove --window %%1 %d %d mousedown 1", kOxyTitle,
+             648 + 136 + 37, 8 + 69 + 18);
+    CHECK(system(command) == 0);
+    const int64_t end = now_ms() + 20000;
+    while (!log_has_line_after("", "MoveProfileAbsBuf")) {
+      CHECK(now_ms() < end);
+      pause_ms(5);
+    }
+    CHECK(write(ready[1], "x", 1) == 1);
+    exit(0); /* the dialog open, the jog held, the library loaded */
+  }
+  close(ready[1]);
+  char x;
+  CHECK(read(ready[0], &x, 1) == 1);
+  const int64_t start = now_ms();
+  int status = 0;
+  CHECK(waitpid(child, &status, 0) == child);
+  const int64_t took = now_ms() - start;
+  CHECK(system("xdotool mouseup 1") == 0);
+  printf("exit with a script's dialog open and a jog held: %lld ms\n", (long long)took);
+  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  CHECK(took < 2000);
+  /* The stop reaches the board before the exit ends the process; the
+     emulator logs it as it reads it. */
+  const int64_t end = now_ms() + 10000;
+  while (!log_has_line_after("MoveProfileAbsBuf", "SlowStopAllAndClear")) {
+    CHECK(now_ms() < end);
+    pause_ms(5);
+  }
+  return 0;
+}
+
+typedef int32_t (*ReadParamFn)(int32_t, int32_t*);
+typedef int32_t (*WriteParamFn)(int32_t, int32_t, int32_t, int32_t);
+
+/* The lines of the board's command log holding text. */
+static int log_lines_with(const char* text) {
+  FILE* f = fopen(getenv("CRVN2_HOST_BOARD_LOG"), "r");
+  if (f == NULL) return 0;
+  char line[512];
+  int n = 0;
+  while (fgets(line, sizeof(line), f) != NULL) n += strstr(line, text) != NULL;
+  fclose(f);
+  return n;
+}
+
+int case_hook(const char* how, const char* path) {
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  IntFn process_event = (IntFn)symbol(lib, "_CRVN_ProcessEvent");
+  NoArgFn event_state = (NoArgFn)symbol(lib, "_CRVN_EventProcessing");
+  /* EventManualControl opens the card, which reads every parameter. */
+  CHECK(process_event(0) == 0);
+  wait_for_windows(kCardTitle, 1);
+  /* Two edits of the card now differ from the board (the hook lets the
+     host's own writes through). */
+  ReadParamFn read_param = (ReadParamFn)symbol(lib, "_CRVN_ReadParameter");
+  WriteParamFn write_param = (WriteParamFn)symbol(lib, "_CRVN_WriteParameter");
+  for (int32_t number = 4; number <= 5; ++number) {
+    int32_t value = 0;
+    CHECK(read_param(number, &value) == 1);
+    CHECK(write_param(number, value + 7, 1, 1000) == 1);
+  }
+  /* EventStartProcess arms the hook. */
+  CHECK(process_event(1) == 0);
+  const int64_t end = now_ms() + 20000;
+  while (event_state() != 0) {
+    CHECK(now_ms() < end);
+    pause_ms(1);
+  }
+  const int writes_before = log_lines_with("WriteParameter");
+  click_in(kCardTitle, 284 + 41, 350 + 15); /* "Envoyer" */
+  wait_for_windows(strcmp(how, "error") == 0 ? "Error" : "Script Message", 1);
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  printf("unload with the hook's box over the card: %lld ms\n", (long long)took);
+  CHECK(took < kModalUnloadBoundMs);
+  /* The board takes a new write pipe once it has read the old one to its
+     end: after the next load's connection (its first query) every write
+     of this load is in the log. */
+  lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  CHECK(dlclose(lib) == 0);
+  const int64_t logged = now_ms() + 10000;
+  while (log_lines_with("GetSysInfo") < 2) {
+    CHECK(now_ms() < logged);
+    pause_ms(5);
+  }
+  const int card_writes = log_lines_with("WriteParameter") - writes_before;
+  printf("the card's writes that reached the board: %d\n", card_writes);
+  CHECK(card_writes <= 1);
   return 0;
 }

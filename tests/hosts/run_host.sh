@@ -52,10 +52,27 @@ function DisConnect()
 end
 LUA
     ;;
+  jog)
+    printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
+  hook-box | hook-error)
+    # The card from a step; WriteParameter, once a later step armed it,
+    # shows a box or fails.
+    if [ "$case_name" = hook-box ]; then hook="MessageBox('hook ' .. n)"; else hook="error('hook failed')"; fi
+    cat >"$work/CRVN2DLLScript.lua" <<LUA
+armed = false
+function EventManualControl() CRVN_Parameters() return 0 end
+function EventStartProcess() armed = true return 0 end
+function WriteParameter(n, v)
+  if armed then $hook end
+end
+LUA
+    ;;
 esac
 
-# The board: its first line says the socket is there.
-coproc EMU { exec "$emulator" --dir "$work/boards"; }
+# The board: its first line says the socket is there. It logs every
+# command it decodes, as it reads it.
+export CRVN2_HOST_BOARD_LOG="$work/board.log"
+coproc EMU { exec "$emulator" --dir "$work/boards" --log "$CRVN2_HOST_BOARD_LOG"; }
 pids+=("$EMU_PID")
 read -r _ <&"${EMU[0]}"
 
