@@ -461,7 +461,7 @@ static int case_reload(const char* path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    fprintf(stderr, "usage: %s exit|rounds N|heap W N|timers|modal|msgbox|reload|early|step unload|step exit|jog|hook box|hook error [libCRVN2.so]\n", argv[0]);
+    fprintf(stderr, "usage: %s exit|rounds N|heap W N|timers|modal|msgbox|reload|early|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n", argv[0]);
     return 2;
   }
   const char* lib = argv[argc - 1];
@@ -477,7 +477,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "early") == 0) return case_early(lib);
   if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
   if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
-  if (strcmp(argv[1], "hook") == 0 && argc == 4) return case_hook(argv[2], lib);
+  if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

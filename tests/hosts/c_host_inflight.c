@@ -22,7 +22,7 @@
                               and its X+ jog held with the mouse at exit():
                               the process ends within 2 s, and the board
                               gets the jog's stop after its move
-     c_host hook box|error lib
+     c_host hook-box lib, c_host hook-error lib
                               a step opens the parameter card (on an X
                               server), two of its values differ from the
                               board's, "Envoyer" is clicked and the script's

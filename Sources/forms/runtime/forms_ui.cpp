@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/shutdown_budget.h"
@@ -66,6 +67,10 @@ int windows_wait_polls() {
   const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
   return ShutdownBudget::kPolls * (pictures ? 80 : 40);
 }
+
+// How long the unload lets the last caller of a window export, once it has
+// said it leaves, return out of the library's code.
+constexpr int64_t kLeaveGraceMs = 20;
 
 // Every modal form ends as a user's cancel would end it.
 void cancel_modal_forms() {
@@ -226,9 +231,16 @@ bool EndDialogs() {
   // pauses follow. Once the UI thread is out of every nested loop, work
   // posted to it (the windows' destruction) runs under no handler.
   std::unique_lock<std::mutex> lock(g_callers_mu);
+  const bool had_callers = g_callers > 0;
   const auto wait = std::chrono::milliseconds(int64_t(windows_wait_polls()) * ShutdownBudget::kPollMs);
-  return g_callers_cv.wait_for(lock, wait,
-                               [] { return g_dialogs_ended && g_callers == 0 && g_nested_loops == 0; });
+  const bool ended = g_callers_cv.wait_for(
+      lock, wait, [] { return g_dialogs_ended && g_callers == 0 && g_nested_loops == 0; });
+  lock.unlock();
+  // A caller that said it leaves still has its return through the
+  // library's code ahead of it: a moment for it to get out before anything
+  // the unload does next lets the library be unmapped.
+  if (ended && had_callers) std::this_thread::sleep_for(std::chrono::milliseconds(kLeaveGraceMs));
+  return ended;
 }
 
 bool StopWindows() {
