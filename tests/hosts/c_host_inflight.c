@@ -213,6 +213,33 @@ static void* connect_and_start(const char* path, int32_t state, int32_t mark) {
    off; EventLiftUp (6) loops without end. */
 static const int32_t kToolDown = 3, kLiftUp = 6;
 
+static void start_tool_down(const char* path) { connect_and_start(path, kToolDown, 77); }
+
+/* Runs prepare in a new process that then exits with the library still
+   loaded (whatever prepare left running ends with the exit); the time from
+   its exit() to its end. The process must end with status 0. */
+static int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
+  int ready[2];
+  CHECK(pipe(ready) == 0);
+  fflush(NULL);
+  const pid_t child = fork();
+  CHECK(child >= 0);
+  if (child == 0) {
+    prepare(path);
+    CHECK(write(ready[1], "x", 1) == 1);
+    exit(0);
+  }
+  close(ready[1]);
+  char x;
+  CHECK(read(ready[0], &x, 1) == 1);
+  const int64_t start = now_ms();
+  int status = 0;
+  CHECK(waitpid(child, &status, 0) == child);
+  const int64_t took = now_ms() - start;
+  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return took;
+}
+
 int case_step(const char* how, const char* path) {
   if (strcmp(how, "unload") == 0) {
     const int threads0 = threads();
@@ -230,106 +257,68 @@ int case_step(const char* how, const char* path) {
     return 0;
   }
   CHECK(strcmp(how, "exit") == 0);
-  int ready[2];
-  CHECK(pipe(ready) == 0);
-  fflush(NULL);
-  const pid_t child = fork();
-  CHECK(child >= 0);
-  if (child == 0) {
-    connect_and_start(path, kToolDown, 77);
-    CHECK(write(ready[1], "x", 1) == 1);
-    exit(0); /* the library stays loaded: the exit ends it, step and all */
-  }
-  close(ready[1]);
-  char x;
-  CHECK(read(ready[0], &x, 1) == 1);
-  const int64_t start = now_ms();
-  int status = 0;
-  CHECK(waitpid(child, &status, 0) == child);
-  const int64_t took = now_ms() - start;
+  const int64_t took = exit_took_ms(start_tool_down, path);
   printf("exit with a step running: %lld ms\n", (long long)took);
-  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   CHECK(took < 2000);
   return 0;
 }
 
-/* Whether the board's command log (the runner's emulator writes it as the
-   commands arrive) holds a line with text after the first line with first ("" : from the start). */
-static int log_has_line_after(const char* first, const char* text) {
+/* The lines of the board's command log (the runner's emulator writes it as
+   the commands arrive) that hold text, from the first line that holds
+   first on ("": from the start). */
+static int log_lines_after(const char* first, const char* text) {
   FILE* f = fopen(getenv("CRVN2_HOST_BOARD_LOG"), "r");
   if (f == NULL) return 0;
   char line[512];
-  int after = 0, found = 0;
+  int after = 0, n = 0;
   while (fgets(line, sizeof(line), f) != NULL) {
     if (strstr(line, first) != NULL) after = 1;
-    if (after && strstr(line, text) != NULL) found = 1;
+    if (after && strstr(line, text) != NULL) ++n;
   }
   fclose(f);
-  return found;
+  return n;
+}
+
+/* Waits (within a bound) until the log holds at least n such lines. */
+static void wait_for_log(const char* first, const char* text, int n) {
+  const int64_t end = now_ms() + 20000;
+  while (log_lines_after(first, text) < n) {
+    CHECK(now_ms() < end);
+    pause_ms(5);
+  }
 }
 
 static const char kOxyTitle[] = "Kelmo Conditions de coupe Oxycoupage";
 
+/* In the process that exits: the dialog open, X+ held, the move on the
+   board. */
+static void hold_jog(const char* path) {
+  void* lib = open_library(path);
+  CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
+  /* The runner's EventManualControl opens the dialog. */
+  CHECK(((IntFn)symbol(lib, "_CRVN_ProcessEvent"))(0) == 0);
+  wait_for_windows(kOxyTitle, 1);
+  /* X+ held: group box at (648, 8), the button at (136, 69), 75 x 37. */
+  char command[256];
+  snprintf(command, sizeof(command),
+           "xdotool search --sync --onlyvisible --name '^%s$' mousemove --window %%1 %d %d mousedown 1", kOxyTitle,
+           648 + 136 + 37, 8 + 69 + 18);
+  CHECK(system(command) == 0);
+  wait_for_log("", "MoveProfileAbsBuf", 1);
+}
+
 int case_jog(const char* path) {
-  int ready[2];
-  CHECK(pipe(ready) == 0);
-  fflush(NULL);
-  const pid_t child = fork();
-  CHECK(child >= 0);
-  if (child == 0) {
-    void* lib = open_library(path);
-    CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
-    /* The runner's EventManualControl opens the dialog. */
-    CHECK(((IntFn)symbol(lib, "_CRVN_ProcessEvent"))(0) == 0);
-    wait_for_windows(kOxyTitle, 1);
-    /* X+ held: group box at (648, 8), the button at (136, 69), 75 x 37. */
-    char command[256];
-    snprintf(command, sizeof(command),
-             "xdotool search --sync --onlyvisible --name '^%s$' mousemove --window %%1 %d %d mousedown 1", kOxyTitle,
-             648 + 136 + 37, 8 + 69 + 18);
-    CHECK(system(command) == 0);
-    const int64_t end = now_ms() + 20000;
-    while (!log_has_line_after("", "MoveProfileAbsBuf")) {
-      CHECK(now_ms() < end);
-      pause_ms(5);
-    }
-    CHECK(write(ready[1], "x", 1) == 1);
-    exit(0); /* the dialog open, the jog held, the library loaded */
-  }
-  close(ready[1]);
-  char x;
-  CHECK(read(ready[0], &x, 1) == 1);
-  const int64_t start = now_ms();
-  int status = 0;
-  CHECK(waitpid(child, &status, 0) == child);
-  const int64_t took = now_ms() - start;
+  const int64_t took = exit_took_ms(hold_jog, path);
   CHECK(system("xdotool mouseup 1") == 0);
   printf("exit with a script's dialog open and a jog held: %lld ms\n", (long long)took);
-  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   CHECK(took < 2000);
-  /* The stop reaches the board before the exit ends the process; the
-     emulator logs it as it reads it. */
-  const int64_t end = now_ms() + 10000;
-  while (!log_has_line_after("MoveProfileAbsBuf", "SlowStopAllAndClear")) {
-    CHECK(now_ms() < end);
-    pause_ms(5);
-  }
+  /* The stop reached the board before the exit ended the process. */
+  wait_for_log("MoveProfileAbsBuf", "SlowStopAllAndClear", 1);
   return 0;
 }
 
 typedef int32_t (*ReadParamFn)(int32_t, int32_t*);
 typedef int32_t (*WriteParamFn)(int32_t, int32_t, int32_t, int32_t);
-
-/* The lines of the board's command log holding text. */
-static int log_lines_with(const char* text) {
-  FILE* f = fopen(getenv("CRVN2_HOST_BOARD_LOG"), "r");
-  if (f == NULL) return 0;
-  char line[512];
-  int n = 0;
-  while (fgets(line, sizeof(line), f) != NULL) n += strstr(line, text) != NULL;
-  fclose(f);
-  return n;
-}
 
 int case_hook(const char* how, const char* path) {
   void* lib = open_library(path);
@@ -355,7 +344,7 @@ int case_hook(const char* how, const char* path) {
     CHECK(now_ms() < end);
     pause_ms(1);
   }
-  const int writes_before = log_lines_with("WriteParameter");
+  const int writes_before = log_lines_after("", "WriteParameter");
   click_in(kCardTitle, 284 + 41, 350 + 15); /* "Envoyer" */
   wait_for_windows(strcmp(how, "error") == 0 ? "Error" : "Script Message", 1);
   const int64_t start = now_ms();
@@ -369,12 +358,8 @@ int case_hook(const char* how, const char* path) {
   lib = open_library(path);
   CHECK(((ConnectFn)symbol(lib, "_CRVN_Connect"))(0) == 1);
   CHECK(dlclose(lib) == 0);
-  const int64_t logged = now_ms() + 10000;
-  while (log_lines_with("GetSysInfo") < 2) {
-    CHECK(now_ms() < logged);
-    pause_ms(5);
-  }
-  const int card_writes = log_lines_with("WriteParameter") - writes_before;
+  wait_for_log("", "GetSysInfo", 2);
+  const int card_writes = log_lines_after("", "WriteParameter") - writes_before;
   printf("the card's writes that reached the board: %d\n", card_writes);
   CHECK(card_writes <= 1);
   return 0;
