@@ -94,10 +94,22 @@ std::mutex g_workers_mu;
 std::condition_variable g_workers_cv;
 std::shared_ptr<Worker> g_latest_worker;  // EventWorker
 int g_live_workers = 0;
+uint64_t g_next_ticket = 0;  // given to the next announcement
+uint64_t g_turn = 0;         // the ticket whose worker may run now
+uint64_t g_breaks = 0;       // breaks announced so far
 // Every worker's thread until it is joined: one that has ended is joined
 // at the next announcement or at the unload, so none runs library code
 // once the unload has returned.
-std::vector<std::pair<std::shared_ptr<Worker>, std::thread>> g_threads;
+// A thread still joinable when the library's statics go (one that outlived
+// the unload) is let go, never destroyed joinable.
+struct WorkerThreads {
+  std::vector<std::pair<std::shared_ptr<Worker>, std::thread>> list;
+  ~WorkerThreads() {
+    for (auto& entry : list) {
+      if (entry.second.joinable()) entry.second.detach();
+    }
+  }
+} g_threads;
 // Set by the unload: waiting workers give up, a running step is broken
 // off; cleared by the next load.
 std::atomic<bool> g_stop{false};
@@ -121,9 +133,6 @@ bool wait_lock_unless_stopped(platform::NamedMutex* mu) {
   }
   return false;
 }
-uint64_t g_next_ticket = 0;  // given to the next announcement
-uint64_t g_turn = 0;         // the ticket whose worker may run now
-uint64_t g_breaks = 0;       // breaks announced so far
 
 // The end state of a step whose function ran; shows the boxes while the
 // caller still holds the lock.
@@ -209,13 +218,14 @@ void worker_main(std::shared_ptr<Worker> w) {
 
 // Joins the threads of the workers that have ended. g_workers_mu held.
 void reap_ended_locked() {
-  for (auto it = g_threads.begin(); it != g_threads.end();) {
+  auto& list = g_threads.list;
+  for (auto it = list.begin(); it != list.end();) {
     if (!it->first->ended) {
       ++it;
       continue;
     }
     if (it->second.joinable()) it->second.join();
-    it = g_threads.erase(it);
+    it = list.erase(it);
   }
 }
 
@@ -228,7 +238,7 @@ void start_worker(int32_t state) {
   w->breaks_at_announce = g_breaks;
   ++g_live_workers;
   try {
-    g_threads.emplace_back(w, std::thread(worker_main, w));
+    g_threads.list.emplace_back(w, std::thread(worker_main, w));
   } catch (...) {
     --g_live_workers;
     set_event_state(kEventBreak);  // no worker: the step cannot run
@@ -294,10 +304,10 @@ bool StopEventWorkers(int& polls_left) {
   reap_ended_locked();
   if (g_live_workers == 0) return true;
   // A worker stuck in a C call: left running, with what it uses.
-  for (auto& [w, t] : g_threads) {
-    if (t.joinable()) t.detach();
+  for (auto& entry : g_threads.list) {
+    if (entry.second.joinable()) entry.second.detach();
   }
-  g_threads.clear();
+  g_threads.list.clear();
   return false;
 }
 

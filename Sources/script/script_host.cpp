@@ -129,8 +129,8 @@ lua_State* TimerScriptState() { return g_timer_state.load(std::memory_order_acqu
 platform::NamedMutex* LuaMutex() { return g_lua_mutex.load(std::memory_order_acquire); }
 
 void ShowScriptBox(const std::string& text, const std::string& caption) {
-  // A timer call broken off by the unload ends without boxes: nobody is
-  // left to answer them.
+  // A timer call or a cutting step broken off by the unload ends without
+  // boxes: nobody is left to answer them.
   if (TimerStopRaisedOnThisThread() || StepStopRaisedOnThisThread()) return;
   UiRequestScope scope;
   platform::ui().message_box(text, caption, platform::kMbOk);

@@ -57,14 +57,16 @@ bool UnloadBegun();
 // windows open again.
 void ResetUnloadForTesting();
 // Unload and process exit, first step: every modal dialog still open ends
-// as cancelled, as a user's cancel would end it (a held jog or igniter sends its stop while
-// the board is still connected), so do the views' message boxes, file
-// dialogs and popup menus, and none opens any more; the handlers that ran
-// them return and the threads that opened dialogs return out of the window
-// exports. Waits at most 40 unload budgets (as the windows' own stop does;
-// 80 while pictures are taken) for the UI thread to be out of every nested
-// loop and the last caller to leave; on the UI thread itself it only
-// cancels. False when the wait ended first.
+// as cancelled, as a user's cancel would end it (a held jog or igniter
+// sends its stop while the board is still connected), so do the views'
+// message boxes, file dialogs and popup menus, and none opens any more;
+// the handlers that ran them return and the threads that opened dialogs
+// return out of the window exports (given a moment, once the last said it
+// leaves, to get out of the library's code). Waits at most 40 unload
+// budgets (as the windows' own stop does; 80 while pictures are taken) for
+// the UI thread to be out of every nested loop and the last caller to
+// leave; on the UI thread itself it only cancels. False when the wait ended
+// first.
 bool EndDialogs();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI

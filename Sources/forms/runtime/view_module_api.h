@@ -1,8 +1,8 @@
 // The interface between the library and its view module
 // (libCRVN2_views.so). The module exports one C function, the library
-// dlopens the module at load and calls it on the UI thread; from then on the two
-// meet only through the objects passed here and the models' classes, whose
-// code the module holds a copy of. Nothing of the library is exported for
+// dlopens the module at load and calls it on the UI thread; from then on
+// the two meet only through the objects passed here and the models'
+// classes, whose code the module holds a copy of. Nothing of the library is exported for
 // the module.
 #pragma once
 #include <cstdint>
