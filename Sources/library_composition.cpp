@@ -24,6 +24,7 @@ namespace {
 
 bool timers_running() { return script::ScriptTimer1Running() || script::ScriptTimer2Running(); }
 
+// The script timers, then the cutting steps' workers, in one budget.
 bool stop_script_timers(ShutdownBudget& budget) {
   int& polls = budget.polls_left_ref();
   script::StopScriptTimers(polls);
@@ -33,7 +34,8 @@ bool stop_script_timers(ShutdownBudget& budget) {
     platform::sleep_ms(ShutdownBudget::kPollMs);
     --polls;
   }
-  return !timers_running();
+  const bool steps_ended = script::StopEventWorkers(polls);
+  return !timers_running() && steps_ended;
 }
 
 bool is_connected() { return connected(); }

@@ -23,10 +23,12 @@ namespace {
 // Longest parameter file name taken from the host.
 constexpr size_t kMaxFileName = 4096;
 
-// Runs fn on the UI thread; whatever it throws stays here.
+// Runs fn on the UI thread; whatever it throws stays here. Once the unload
+// has begun nothing more opens: the caller goes on as after a cancel.
 template <class F>
 void on_ui(F&& fn) {
   DialogCallerScope inside;
+  if (UnloadBegun()) return;
   try {
     ui_thread().invoke([&] {
       try {
@@ -87,6 +89,7 @@ CRVN2_API void _CRVN_BasicControlDlg(void) {
 
 CRVN2_API void _CRVN_ParametersDlg(int32_t show_export, int32_t show_import, int32_t show_interp_basic,
                                    const char* file_name) {
+  DialogCallerScope inside;
   try {
     const std::string name = file_name != nullptr ? std::string(file_name, strnlen(file_name, kMaxFileName)) : "";
     OpenParameterCard(show_export, show_import, show_interp_basic, name);

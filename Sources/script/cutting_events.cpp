@@ -5,12 +5,16 @@
 // was announced with, and the workers take their turns in the order of the
 // announcements; a worker whose turn comes after a later break runs nothing.
 // The sequence state changes only through set_event_state.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/motion/axis_mask.h"
 #include "core/runtime/script_activity.h"
@@ -32,6 +36,11 @@ namespace {
 
 constexpr int kBreakWorkerPolls = 100;
 constexpr auto kBreakWorkerPoll = std::chrono::milliseconds(10);
+// The unload's stop: how a step's wait for the lock looks at it, and how
+// many Lua instructions run between two looks of a running step.
+constexpr uint32_t kLockSliceMs = 5;
+constexpr int kStopCheckInstructions = 1000;
+constexpr int64_t kStopPollMs = 5;
 
 struct Step {
   const char* function;    // the main script's global
@@ -70,6 +79,7 @@ struct Worker {
   int32_t state = 0;
   uint64_t ticket = 0;
   uint64_t breaks_at_announce = 0;
+  bool ended = false;  // its thread has only its return left (g_workers_mu)
   std::mutex mu;
   std::condition_variable cv;
   bool done = false;
@@ -87,6 +97,42 @@ int g_live_workers = 0;
 uint64_t g_next_ticket = 0;  // given to the next announcement
 uint64_t g_turn = 0;         // the ticket whose worker may run now
 uint64_t g_breaks = 0;       // breaks announced so far
+// Every worker's thread until it is joined: one that has ended is joined
+// at the next announcement or at the unload, so none runs library code
+// once the unload has returned.
+// A thread still joinable when the library's statics go (one that outlived
+// the unload) is let go, never destroyed joinable.
+struct WorkerThreads {
+  std::vector<std::pair<std::shared_ptr<Worker>, std::thread>> list;
+  ~WorkerThreads() {
+    for (auto& entry : list) {
+      if (entry.second.joinable()) entry.second.detach();
+    }
+  }
+} g_threads;
+// Set by the unload: waiting workers give up, a running step is broken
+// off; cleared by the next load.
+std::atomic<bool> g_stop{false};
+thread_local bool t_stop_raised = false;
+
+// Count hook of a step: once the unload asked the workers to stop, every
+// check raises an error, so a step that never returns (a loop waiting for
+// an input, a loop without end) ends its call within the unload's budget.
+void step_stop_check(lua_State* L, lua_Debug*) {
+  if (!g_stop.load()) return;
+  t_stop_raised = true;
+  luaL_error(L, "cutting step stopped by the unload");
+}
+
+// "LUAMutex" within the event wait, given up once the unload stops the
+// workers.
+bool wait_lock_unless_stopped(platform::NamedMutex* mu) {
+  const uint32_t total = EventLockWaitMs();
+  for (uint32_t waited = 0; waited < total && !g_stop.load(); waited += kLockSliceMs) {
+    if (mu->wait(std::min(kLockSliceMs, total - waited))) return true;
+  }
+  return false;
+}
 
 // The end state of a step whose function ran; shows the boxes while the
 // caller still holds the lock.
@@ -123,18 +169,23 @@ void run_step(int32_t state) {
   platform::NamedMutex* mu = LuaMutex();
   // The script never runs without the lock: a failed wait ends the step as
   // interrupted, and there is nothing to release.
-  if (!mu || !mu->wait(EventLockWaitMs())) {
+  if (!mu || !wait_lock_unless_stopped(mu)) {
     set_event_state(kEventBreak);
     return;
   }
   InEvent.store(true);
   int32_t end_state = kEventBreak;
+  lua_State* L = MainScriptState();
   try {
     ScriptResult result;
     std::string error;
-    const CallStatus status = CallScriptGlobal(MainScriptState(), kSteps[state].function, {}, 1, &result, &error);
-    end_state = step_end_state(status, result, error);
+    lua_sethook(L, step_stop_check, LUA_MASKCOUNT, kStopCheckInstructions);
+    const CallStatus status = CallScriptGlobal(L, kSteps[state].function, {}, 1, &result, &error);
+    lua_sethook(L, nullptr, 0, 0);
+    // A step broken off by the unload ends without boxes.
+    end_state = t_stop_raised ? kEventBreak : step_end_state(status, result, error);
   } catch (...) {
+    lua_sethook(L, nullptr, 0, 0);
     end_state = kEventBreak;
   }
   InEvent.store(false);
@@ -146,10 +197,11 @@ void worker_main(std::shared_ptr<Worker> w) {
   bool broken = false;
   {
     std::unique_lock<std::mutex> lock(g_workers_mu);
-    g_workers_cv.wait(lock, [&] { return g_turn == w->ticket; });
+    g_workers_cv.wait(lock, [&] { return g_turn == w->ticket || g_stop.load(); });
     // A break announced after this step interrupted the process: the step
-    // is not run any more, and the state stays as the break left it.
-    broken = g_breaks != w->breaks_at_announce;
+    // is not run any more, and the state stays as the break left it. So
+    // does the unload.
+    broken = g_breaks != w->breaks_at_announce || g_stop.load();
   }
   if (!broken) run_step(w->state);
   {
@@ -160,18 +212,33 @@ void worker_main(std::shared_ptr<Worker> w) {
   std::lock_guard<std::mutex> lock(g_workers_mu);
   ++g_turn;
   --g_live_workers;
+  w->ended = true;
   g_workers_cv.notify_all();
+}
+
+// Joins the threads of the workers that have ended. g_workers_mu held.
+void reap_ended_locked() {
+  auto& list = g_threads.list;
+  for (auto it = list.begin(); it != list.end();) {
+    if (!it->first->ended) {
+      ++it;
+      continue;
+    }
+    if (it->second.joinable()) it->second.join();
+    it = list.erase(it);
+  }
 }
 
 void start_worker(int32_t state) {
   auto w = std::make_shared<Worker>();
   w->state = state;
   std::lock_guard<std::mutex> lock(g_workers_mu);
+  reap_ended_locked();
   w->ticket = g_next_ticket;
   w->breaks_at_announce = g_breaks;
   ++g_live_workers;
   try {
-    std::thread(worker_main, w).detach();
+    g_threads.list.emplace_back(w, std::thread(worker_main, w));
   } catch (...) {
     --g_live_workers;
     set_event_state(kEventBreak);  // no worker: the step cannot run
@@ -221,6 +288,35 @@ void run_break() {
 
 }  // namespace
 
+bool StopEventWorkers(int& polls_left) {
+  g_stop.store(true);
+  {
+    std::lock_guard<std::mutex> lock(g_workers_mu);
+    g_workers_cv.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(g_workers_mu);
+  while (g_live_workers > 0 && polls_left > 0) {
+    lock.unlock();
+    platform::sleep_ms(kStopPollMs);
+    --polls_left;
+    lock.lock();
+  }
+  reap_ended_locked();
+  if (g_live_workers == 0) return true;
+  // A worker stuck in a C call: left running, with what it uses.
+  for (auto& entry : g_threads.list) {
+    if (entry.second.joinable()) entry.second.detach();
+  }
+  g_threads.list.clear();
+  return false;
+}
+
+void RestartEventWorkers() { g_stop.store(false); }
+
+bool StepStopRaisedOnThisThread() { return t_stop_raised; }
+
+bool EventWorkersStopped() { return g_stop.load(); }
+
 bool EventWorkersRunning() {
   std::lock_guard<std::mutex> lock(g_workers_mu);
   return g_live_workers > 0;
@@ -229,9 +325,11 @@ bool EventWorkersRunning() {
 void WaitForEventWorkersForTests() {
   std::unique_lock<std::mutex> lock(g_workers_mu);
   g_workers_cv.wait(lock, [] { return g_live_workers == 0; });
+  reap_ended_locked();
 }
 
 void ResetCuttingEventsForTests() {
+  g_stop.store(false);
   {
     std::lock_guard<std::mutex> lock(g_workers_mu);
     g_latest_worker.reset();

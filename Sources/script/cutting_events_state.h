@@ -16,6 +16,14 @@ extern std::atomic<int32_t> TorchDownParams[kTorchDownParamCount];
 
 // True while an event worker runs.
 bool EventWorkersRunning();
+// The unload's stop of the workers (StopEventWorkers) has been asked for,
+// and no load has restarted them since.
+bool EventWorkersStopped();
+// The load: workers run steps again.
+void RestartEventWorkers();
+// True on a worker whose step the unload's stop has broken off: its
+// failures are the stop's own, and no box is shown for them.
+bool StepStopRaisedOnThisThread();
 
 // Tests: waits (without limit) until no event worker runs any more.
 void WaitForEventWorkersForTests();

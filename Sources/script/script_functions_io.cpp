@@ -122,9 +122,8 @@ int LuaGetBoardStatus(lua_State* L) {
   bool all_numbers = true;
   for (int i = 0; i < n; ++i) all_numbers = ArgNumber(L, i + 1, &args[static_cast<size_t>(i)]) && all_numbers;
   if (!all_numbers) {
-    // One result per argument still: a script that unpacks them gets nils.
     ScriptErrorBox("Parametre CRVN_GetBoardStatus invalide", kScriptMessage);
-    return PushNils(L, n);
+    return 0;
   }
   const StatusAnswer answer = query_status(args);
   if (!lua_checkstack(L, n)) return 0;

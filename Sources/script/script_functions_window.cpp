@@ -147,8 +147,12 @@ int LuaHideTHCStatus(lua_State*) {
 int LuaEventProcessing(lua_State* L) { return PushInt(L, _CRVN_EventProcessing()); }
 
 int LuaGetZParams(lua_State* L) {
-  int32_t index = 0;
-  if (!ArgNumber(L, 1, &index) || index < 0 || index >= kTorchDownParamCount) return PushNils(L, 1);
+  // NaN and the infinities are no index (the integer conversion would make
+  // them 0), nor is a value beyond the range that wraps.
+  const double raw = ArgCount(L) >= 1 && lua_isnumber(L, 1) ? lua_tonumber(L, 1) : NAN;
+  if (!std::isfinite(raw) || std::fabs(raw) > kTorchDownParamCount) return PushNils(L, 1);
+  const int32_t index = ScriptNumberToInt32(raw);
+  if (index < 0 || index >= kTorchDownParamCount) return PushNils(L, 1);
   return PushInt(L, TorchDownParams[index].load());
 }
 

@@ -37,6 +37,10 @@ constexpr uint32_t kHookLockWaitMs = 30000;
 // The UI thread waits for the hook lock in slices of this length, looking
 // between them whether the lock holder now waits for it (BeginHookCall).
 constexpr uint32_t kHookLockSliceMs = 50;
+// Once the unload stopped the scripts, nothing that still holds the lock
+// will give it back soon: the hooks the unload runs (DisConnect) wait
+// briefly, not the full 30 s.
+constexpr uint32_t kHookLockWaitAtUnloadMs = 50;
 constexpr uint32_t kEventLockWaitMs = 1000000;
 std::atomic<uint32_t> g_hook_wait_ms{kHookLockWaitMs};
 std::atomic<uint32_t> g_event_wait_ms{kEventLockWaitMs};
@@ -125,9 +129,9 @@ lua_State* TimerScriptState() { return g_timer_state.load(std::memory_order_acqu
 platform::NamedMutex* LuaMutex() { return g_lua_mutex.load(std::memory_order_acquire); }
 
 void ShowScriptBox(const std::string& text, const std::string& caption) {
-  // A timer call broken off by the unload ends without boxes: nobody is
-  // left to answer them.
-  if (TimerStopRaisedOnThisThread()) return;
+  // A timer call or a cutting step broken off by the unload ends without
+  // boxes: nobody is left to answer them.
+  if (TimerStopRaisedOnThisThread() || StepStopRaisedOnThisThread()) return;
   UiRequestScope scope;
   platform::ui().message_box(text, caption, platform::kMbOk);
 }
@@ -155,6 +159,7 @@ void CreateScriptStates() {
 void ScriptStartup(int32_t timer_period_ms) {
   // The scripts are read once per process: a start-up after an unload in the
   // same process only restarts the timers the unload stopped.
+  RestartEventWorkers();
   if (MainScriptState()) {
     if (g_timer1_defined.load()) StartScriptTimer1(timer_period_ms);
     if (g_timer2_defined.load()) StartScriptTimer2(timer_period_ms);
@@ -203,13 +208,13 @@ int BeginHookCall() {
   if (!InEvent.load() && !InTimerCall.load() && ScriptCallDepth.load() != 0) return 0;
   platform::NamedMutex* mu = LuaMutex();
   if (!mu) return 0;
+  const uint32_t total = EventWorkersStopped() ? kHookLockWaitAtUnloadMs : HookLockWaitMs();
   // A hook never runs without the lock: a failed wait skips it.
-  if (!platform::ui().on_ui_thread() || mu->owned_by_caller()) return mu->wait(HookLockWaitMs()) ? 1 : 0;
+  if (!platform::ui().on_ui_thread() || mu->owned_by_caller()) return mu->wait(total) ? 1 : 0;
   // The UI thread serving a request of the lock holder would wait for a lock
   // that is released only once it has served the request. Such a request
   // may also come while the UI thread already waits: it waits in short
   // slices and looks again after each.
-  const uint32_t total = HookLockWaitMs();
   uint32_t waited = 0;
   for (;;) {
     if (g_ui_requests_of_lock_holder.load() > 0) return 0;

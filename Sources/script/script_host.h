@@ -24,11 +24,20 @@ void ScriptStartup(int32_t timer_period_ms);
 // (shared with the monitor thread's stop, so it is decremented per poll).
 void StopScriptTimers(int& polls_left);
 
+// Next step of the shut-down, within the same budget: workers still waiting
+// for their turn or for "LUAMutex" give up, a step still running is broken
+// off at its next Lua instructions (a step waiting for an input in a loop,
+// a loop without end), and every worker's thread is joined. True when all
+// have ended; false when one outlived the budget (stuck in a C call) and
+// is left running. Until the next load no step runs, and a hook waits only
+// briefly for the lock.
+bool StopEventWorkers(int& polls_left);
+
 // 1 when the caller may call a hook in the main state and now holds
 // "LUAMutex" (release it with EndHookCall), 0 when it must not call the
 // hook (nothing to release): no main script, a script function outside an
-// event step or timer-1 call is running, the 30 s wait for the lock failed,
-// or the calling thread is the UI thread serving the lock holder.
+// event step or timer-1 call is running, the 30 s wait for the lock failed
+// (a short one once the unload stopped the workers), or the calling thread is the UI thread serving the lock holder.
 int BeginHookCall();
 // Releases the lock taken by a BeginHookCall that returned 1.
 void EndHookCall();

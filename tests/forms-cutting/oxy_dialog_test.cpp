@@ -100,7 +100,10 @@ int32_t RecordDisconnect() {
   return 1;
 }
 
-TEST_F(OxyDialogTest, UnloadEndsTheDialogAsCancelledAndStopsAHeldJogBeforeDisconnecting) {
+// The unload and the process exit alike.
+class OxyDialogEndTest : public OxyDialogTest, public ::testing::WithParamInterface<int32_t (*)()> {};
+
+TEST_P(OxyDialogEndTest, EndsTheDialogAsCancelledAndStopsAHeldJogBeforeDisconnecting) {
   LifecycleHooks& hooks = lifecycle_hooks();
   hooks = LifecycleHooks{};
   hooks.end_dialogs = &EndDialogs;
@@ -109,10 +112,11 @@ TEST_F(OxyDialogTest, UnloadEndsTheDialogAsCancelledAndStopsAHeldJogBeforeDiscon
   g_board = &board_;
   ASSERT_EQ(crvn::startup(), 1);
   std::thread unload;
+  int32_t (*const end)() = GetParam();
   Drive([&](Form& f) {
     auto& d = dynamic_cast<TOxySettingForm&>(f);
     d.BtnXP->UserMouseDown(MouseButton::Left, kLeftBtn, 5, 5);
-    unload = std::thread([] { crvn::shutdown(); });
+    unload = std::thread([end] { end(); });
     // The user holds the jog until the unload's cancel reaches this thread.
     for (int i = 0; i < 100 && d.ModalResult() == kMrNone; ++i) {
       ui_thread().wait_for_work(100);
@@ -124,10 +128,13 @@ TEST_F(OxyDialogTest, UnloadEndsTheDialogAsCancelledAndStopsAHeldJogBeforeDiscon
   EXPECT_EQ(RunCuttingDialog(platform::CuttingDialogKind::kOxyFuel, &c), kMrCancel);
   unload.join();
   lifecycle_hooks() = default_lifecycle_hooks();
+  ResetUnloadForTesting();
   EXPECT_EQ(c.pierce, "kept");
   EXPECT_EQ(g_calls_at_disconnect, (std::vector<std::string>{"MoveProfileAbsBuf", "SlowStopAllAndClear"}));
   EXPECT_EQ(board_.calls().size(), 2u);  // nothing after the disconnect
 }
+
+INSTANTIATE_TEST_SUITE_P(UnloadAndExit, OxyDialogEndTest, ::testing::Values(&crvn::shutdown, &crvn::shutdown_for_exit));
 
 TEST_F(OxyDialogTest, AScrewPitchOfZeroTakesTheDefaultWithOneWarning) {
   WriteHostFile("TARVEN.CNC", "[Machine]\r\nXAxisScrew=0\r\nYAxisPulses=abc\r\nXAxisPulses=4000\r\n");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "forms/support/cp1252.h"
 
@@ -50,6 +51,18 @@ TEST(Cp1252, WhatTheCodePageCannotHoldBecomesAQuestionMark) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const Row& r : rows) EXPECT_EQ(Utf8ToCp1252(r.utf8), r.cp1252);
+}
+
+// What a box printed on stderr shows: UTF-8 stays, the library's 8-bit
+// texts become UTF-8, a text mixing both is read as 8-bit.
+TEST(Cp1252, TextAsUtf8KeepsUtf8AndConvertsTheRest) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"Num\xC3\xA9ro", "Num\xC3\xA9ro"},
+      {"Num\xE9ro d'entr\xE9" "e", "Num\xC3\xA9ro d'entr\xC3\xA9" "e"},
+      {"\xC3\xA9\xE9", "\xC3\x83\xC2\xA9\xC3\xA9"},
+      {"", ""},
+  };
+  for (const auto& [text, utf8] : rows) EXPECT_EQ(TextAsUtf8(text), utf8) << utf8;
 }
 
 TEST(Utf16, SurrogatePairsAndUnpairedHalves) {

@@ -38,7 +38,8 @@
                            connect succeeds; the runner checks that none
                            reached either board
 
-   The runner (run_host.sh) gives each case a folder of its own with the
+   The cases with work in flight at the unload or the exit are in
+   c_host_inflight.c. The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -53,6 +54,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "c_host.h"
+
 #ifdef CRVN2_HOST_LINKED
 #include "crvn2/crvn2.h"
 #endif
@@ -66,17 +69,6 @@ int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile
                                               void (*free_hook)(const volatile void*));
 #endif
 
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      exit(1);                                                                   \
-    }                                                                            \
-  } while (0)
-
-typedef void (*VoidFn)(void);
-typedef void (*ParamsFn)(int32_t, int32_t, int32_t, const char*);
-typedef int32_t (*ConnectFn)(int32_t);
 
 #ifndef CRVN2_HOST_LINKED
 static int count_entries(const char* dir) {
@@ -120,9 +112,9 @@ static int scan_threads(int workers, int print) {
   closedir(d);
   return n;
 }
-static int threads(void) { return scan_threads(1, 0); }
+int threads(void) { return scan_threads(1, 0); }
 static int qt_workers(void) { return scan_threads(1, 0) - scan_threads(0, 0); }
-static void list_threads(void) { scan_threads(1, 1); }
+void list_threads(void) { scan_threads(1, 1); }
 static int descriptors(void) { return count_entries("/proc/self/fd"); }
 
 /* A line of /proc/self/status in kB ("VmRSS", "VmHWM"); -1 when missing. */
@@ -201,7 +193,7 @@ static long heap_in_use(void) {
 #endif
 }
 
-static int64_t now_ms(void) {
+int64_t now_ms(void) {
   struct timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return (int64_t)t.tv_sec * 1000 + t.tv_nsec / 1000000;
@@ -209,7 +201,7 @@ static int64_t now_ms(void) {
 
 #endif
 
-static void* open_library(const char* path) {
+void* open_library(const char* path) {
 #ifdef CRVN2_HOST_LINKED
   (void)path;
   /* A reference keeps the library among the program's needed ones. */
@@ -224,7 +216,7 @@ static void* open_library(const char* path) {
 #endif
 }
 
-static void* symbol(void* lib, const char* name) {
+void* symbol(void* lib, const char* name) {
   void* p = dlsym(lib, name);
   if (p == NULL) fprintf(stderr, "missing %s\n", name);
   CHECK(p != NULL);
@@ -351,10 +343,6 @@ static int case_heap(int warm_up, int n, const char* path) {
   return 0;
 }
 
-/* The unload budget (50 polls of 5 ms for the threads) with a margin for a
-   loaded machine. */
-static const int64_t kUnloadBoundMs = 1500;
-
 static int case_timers(const char* path) {
   const int threads0 = threads();
   void* lib = open_library(path);
@@ -370,17 +358,6 @@ static int case_timers(const char* path) {
   return 0;
 }
 
-typedef int32_t (*PlasmaFn)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
-                            int32_t*);
-
-/* One call of the plasma dialog on a thread of the host's. */
-struct PlasmaCall {
-  PlasmaFn fn;
-  double numbers[6];
-  int32_t flags[4];
-  int32_t result;
-};
-
 static void* call_plasma_dialog(void* arg) {
   struct PlasmaCall* c = (struct PlasmaCall*)arg;
   double* n = c->numbers;
@@ -391,7 +368,7 @@ static void* call_plasma_dialog(void* arg) {
 
 /* Opens the plasma dialog on a new host thread, every value it could
    write set to -1 beforehand. */
-static pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call) {
+pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call) {
   memset(call, 0, sizeof(*call));
   call->fn = (PlasmaFn)symbol(lib, "_CRVN_PlasmaSettingDlg");
   for (int i = 0; i < 6; ++i) call->numbers[i] = -1.0;
@@ -401,10 +378,6 @@ static pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call) {
   CHECK(pthread_create(&caller, NULL, call_plasma_dialog, call) == 0);
   return caller;
 }
-
-/* An unload with the dialog open ends in a fraction of a second; the
-   bound leaves a wide margin for a loaded machine. */
-static const int64_t kModalUnloadBoundMs = 10000;
 
 static int case_modal(const char* path) {
   void* lib = open_library(path);
@@ -438,7 +411,7 @@ static int visible_windows(const char* title) {
 
 /* Waits (within a bound) until exactly n windows titled title are on the
    display. */
-static void wait_for_windows(const char* title, int n) {
+void wait_for_windows(const char* title, int n) {
   const int64_t end = now_ms() + 20000;
   while (visible_windows(title) != n) {
     CHECK(now_ms() < end);
@@ -448,15 +421,13 @@ static void wait_for_windows(const char* title, int n) {
 }
 
 /* Clicks at (x, y) of the client area of the visible window titled title. */
-static void click_in(const char* title, int x, int y) {
+void click_in(const char* title, int x, int y) {
   char command[256];
   snprintf(command, sizeof(command),
            "xdotool search --sync --onlyvisible --name '^%s$' mousemove --window %%1 %d %d click 1", title, x, y);
   CHECK(system(command) == 0);
 }
 
-static const char kCardTitle[] = "Parametres Corvane";
-static const char kPlasmaTitle[] = "Kelmo Conditions de coupe";
 
 static int case_msgbox(const char* path) {
   void* lib = open_library(path);
@@ -609,8 +580,8 @@ static int case_failed_connect(const char* path) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr,
-            "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale "
-            "[libCRVN2.so]\n",
+            "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale|"
+            "early|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -627,6 +598,10 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "reload") == 0) return case_reload(lib);
   if (strcmp(argv[1], "monitor") == 0 && argc == 5) return case_monitor(atoi(argv[2]), argv[3], lib);
   if (strcmp(argv[1], "locale") == 0) return case_locale(lib);
+  if (strcmp(argv[1], "early") == 0) return case_early(lib);
+  if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
+  if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
+  if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

@@ -31,7 +31,7 @@ emulator_args=(--dir "$work/boards")
 case "$case_name" in
   failed-connect)
     # Two boards that log every command they decode.
-    emulator_args+=(--boards 2 --log "$work/boards.log") ;;
+    emulator_args+=(--boards 2) ;;
   exit|monitor)
     # The second status monitor and its poller are running at the exit;
     # the monitor's case looks for its window.
@@ -50,9 +50,44 @@ case "$case_name" in
     # Both scripts define a timer, with the default period.
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScript.lua"
     printf 'function CRVNScriptTimer()\nend\n' >"$work/CRVN2DLLScriptTimer.lua" ;;
+  step)
+    # A step that waits for an input that stays off, one that never ends,
+    # and a DisConnect hook for the disconnection at the unload.
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function EventToolDown()
+  CRVN_SetCuttingSpeed(77)
+  repeat local v = CRVN_GetInput(2) until v == 1
+  return 0
+end
+function EventLiftUp()
+  CRVN_SetCuttingSpeed(78)
+  while true do end
+end
+function DisConnect()
+end
+LUA
+    ;;
+  jog)
+    printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
+  hook-box | hook-error)
+    # The card from a step; WriteParameter, once a later step armed it,
+    # shows a box or fails.
+    if [ "$case_name" = hook-box ]; then hook="MessageBox('hook ' .. n)"; else hook="error('hook failed')"; fi
+    cat >"$work/CRVN2DLLScript.lua" <<LUA
+armed = false
+function EventManualControl() CRVN_Parameters() return 0 end
+function EventStartProcess() armed = true return 0 end
+function WriteParameter(n, v)
+  if armed then $hook end
+end
+LUA
+    ;;
 esac
 
-# The board: its first line says the socket is there.
+# The board: its first line says the socket is there. It logs every
+# command it decodes, as it reads it.
+export CRVN2_HOST_BOARD_LOG="$work/board.log"
+emulator_args+=(--log "$CRVN2_HOST_BOARD_LOG")
 coproc EMU { exec "$emulator" "${emulator_args[@]}"; }
 pids+=("$EMU_PID")
 read -r _ <&"${EMU[0]}"
@@ -103,8 +138,8 @@ board1: GetSysInfo mask=0x40
 board1: GetInputAll
 board0: GetSysInfo mask=0x40
 board0: GetInputAll"
-  if [ "$(cat "$work/boards.log")" != "$expected" ]; then
-    printf 'the boards received:\n%s\n' "$(cat "$work/boards.log")" >&2
+  if [ "$(cat "$CRVN2_HOST_BOARD_LOG")" != "$expected" ]; then
+    printf 'the boards received:\n%s\n' "$(cat "$CRVN2_HOST_BOARD_LOG")" >&2
     status=1
   fi
 fi

@@ -5,10 +5,13 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <thread>
 
 #include "board_emulator/board_model.h"
 
+#include "core/runtime/shutdown_budget.h"
 #include "crvn2/events.h"
+#include "script/script_host.h"
 #include "script/cutting_events_state.h"
 #include "emulated_boards.h"
 #include "script_fixture.h"
@@ -242,6 +245,36 @@ TEST_F(CuttingEventsTest, StepsAndBreaksWhoseLockWaitFailsRunNoScriptAndReleaseN
   done.set_value();
   holder.join();
   EXPECT_EQ(log(), "");
+}
+
+// The unload breaks off a step that never returns, a worker still waiting
+// for its turn runs nothing, both threads are joined, the stop's own error
+// shows no box, and the script lock is free again.
+TEST_F(CuttingEventsTest, TheUnloadBreaksOffTheRunningStepAndJoinsEveryWorker) {
+  write_main(
+      "log = ''\n"
+      "function EventStartProcess() log = log .. 'start;' CRVN_SetCuttingSpeed(1) while true do end end\n"
+      "function EventRapidToXY() log = log .. 'rapid;' return 0 end\n");
+  load();
+  ASSERT_EQ(script::MainScriptLoaded.load(), 1);
+  EXPECT_EQ(_CRVN_ProcessEvent(1), 0);
+  while (_CRVN_GetCuttingSpeed() != 1) std::this_thread::yield();
+  EXPECT_EQ(_CRVN_ProcessEvent(2), 0);  // waits for its turn behind the endless step
+  int polls = ShutdownBudget::kPolls;
+  EXPECT_TRUE(script::StopEventWorkers(polls));
+  EXPECT_FALSE(script::EventWorkersRunning());
+  EXPECT_GT(polls, 0);
+  EXPECT_EQ(_CRVN_EventProcessing(), 0xFFFF);
+  EXPECT_TRUE(box_texts().empty()) << box_texts()[0];
+  ASSERT_TRUE(script::LuaMutex()->wait(0));
+  script::LuaMutex()->release();
+  EXPECT_EQ(log(), "start;");
+  // Until the next load no step runs.
+  announce(3);
+  EXPECT_EQ(log(), "start;");
+  load();
+  announce(2);
+  EXPECT_EQ(log(), "start;rapid;");
 }
 
 TEST_F(CuttingEventsTest, ValueExportsTraceTheirValues) {

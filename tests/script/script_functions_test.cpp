@@ -50,7 +50,8 @@ const CallRow kCalls[] = {
     {"return CRVN_GetBoardStatus(1, 2)", true, "0,5000", {}},
     {"return CRVN_GetBoardStatus('2')", true, "5000", {}},
     {"return CRVN_GetBoardStatus(4, 3, 0x4000, 2, 2)", true, "0,nil,nil,5000,5000", {}},
-    {"return CRVN_GetBoardStatus(1, 'abc')", true, "nil,nil", {kSM + "Parametre CRVN_GetBoardStatus invalide"}},
+    {"return CRVN_GetBoardStatus(1, 'abc')", true, "", {kSM + "Parametre CRVN_GetBoardStatus invalide"}},
+    {"return CRVN_GetBoardStatus('x')", true, "", {kSM + "Parametre CRVN_GetBoardStatus invalide"}},
     {"return CRVN_GetBoardStatus(1, 2)", false, "nil,nil", {}},
     // Override and error reset
     {"CRVN_SetOverrideValue('x')", false, "", {"CRVN_SetOverrideValue" + kSE + "Override value invalide"}},
@@ -129,6 +130,9 @@ const CallRow kCalls[] = {
     // Sequence values
     {"return CRVN_EventProcessing()", false, "13107", {}},
     {"return CRVN_GetZParams(10), CRVN_GetZParams(-1), CRVN_GetZParams('x'), CRVN_GetZParams(0)", false,
+     "nil,nil,nil,0", {}},
+    // Not a number, nor a value that wraps to an index.
+    {"return CRVN_GetZParams(0/0), CRVN_GetZParams(math.huge), CRVN_GetZParams(2^32), CRVN_GetZParams(9.4)", false,
      "nil,nil,nil,0", {}},
     {"CRVN_SetCuttingSpeed('fast')", false, "", {"LUA_SetCuttingSpeed" + kSE + "Vitesse invalide"}},
     {"return type(CRVN_GetTickCount())", false, "number", {}},

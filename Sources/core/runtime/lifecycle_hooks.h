@@ -34,13 +34,14 @@ struct LifecycleHooks {
   void (*start_scripts)(int32_t timer_period_ms) = nullptr;
 
   // ---- unload ----
-  // Windows, first of all: modal dialogs still open end as cancelled and
-  // their callers return, while the board is still connected. False when a
-  // caller did not return in time.
+  // Windows, first of all (at the process exit too): modal dialogs still
+  // open end as cancelled and their callers return, while the board is
+  // still connected, and nothing opens any more. False when a caller did
+  // not return in time.
   bool (*end_dialogs)() = nullptr;
-  // Script host: stops both script-timer threads within the shared budget.
-  // True when every timer thread that was started has ended; false when
-  // one outlived the budget.
+  // Script host: stops both script-timer threads and the cutting steps'
+  // workers within the shared budget. True when every such thread that was
+  // started has ended; false when one outlived the budget.
   bool (*stop_script_timers)(ShutdownBudget& budget) = nullptr;
   // The connection: true while a board is connected.
   bool (*is_connected)() = nullptr;

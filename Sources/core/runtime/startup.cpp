@@ -77,10 +77,11 @@ int32_t run_shutdown_as(bool process_exit) {
   ShutdownBudget budget;
 
   bool all_ended = true;
-  // Dialogs first, as their user would close them: a held jog or igniter
-  // sends its stop to a board still connected, and a script waiting in a
-  // dialog goes on (and gives back the script lock the timers' stop needs).
-  if (!process_exit && hooks.end_dialogs && !hooks.end_dialogs()) all_ended = false;
+  // Dialogs first, as their user would close them, at an unload and at the
+  // process exit alike: a held jog or igniter sends its stop to a board
+  // still connected, and a script waiting in a dialog goes on (and gives
+  // back the script lock the timers' stop needs).
+  if (hooks.end_dialogs && !hooks.end_dialogs()) all_ended = false;
   if (hooks.stop_script_timers && !hooks.stop_script_timers(budget)) all_ended = false;
   if (hooks.is_connected && hooks.disconnect && hooks.is_connected()) hooks.disconnect();
   if (process_exit) {

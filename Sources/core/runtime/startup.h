@@ -10,9 +10,10 @@
 // status monitor and starts its polling thread, and runs the script load
 // step. A second call before shutdown() only opens the board mutex again.
 //
-// shutdown(): stops both script-timer threads, disconnects a connected
-// board, stops the monitor thread (the three waits share one budget of 50
-// polls of 5 ms), destroys the library's windows on the UI thread (which
+// shutdown(): ends the dialogs still open as cancelled, stops both
+// script-timer threads and the cutting steps' workers, disconnects a
+// connected board, stops the monitor thread (the waits share one budget of
+// 50 polls of 5 ms), destroys the library's windows on the UI thread (which
 // then ends, within a budget of its own) and closes the trace file.
 // When a thread outlived the budget, the windows are left as they are,
 // since that thread may still be writing into them; every thread's own
@@ -27,7 +28,8 @@ int32_t startup();
 // 1. Nothing happens when startup() has not run. Never throws.
 int32_t shutdown();
 // The process exits without an unload (exit() or a return from main while
-// the library is still loaded): stops the script timers, disconnects a
+// the library is still loaded): ends the dialogs still open as cancelled,
+// stops the script timers and the cutting steps, disconnects a
 // connected board, stops the monitor thread (within the unload's budget)
 // and closes the trace file; the windows and the UI thread's objects are
 // left to the exit, which ends them, and the UI thread runs nothing more.

@@ -19,6 +19,7 @@
 #include "forms/frames/frame_status.h"
 #include "forms/param_card/param_card_layout.h"
 #include "forms/param_card/param_file.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/support/cp1252.h"
 #include "platform/ui_port.h"
 
@@ -170,6 +171,9 @@ void TFormParamCard::BitBtn1Click() {
   bar.Reset(read_count_);
   bar.SetVisible(true);
   for (int number : WriteOrder()) {
+    // The unload cuts the writes short, as a cancel would: what is left is
+    // not sent, and no file is written.
+    if (UnloadBegun()) break;
     const ParamRow& row = *FindParamRow(number);
     const std::vector<int32_t> states = ControlStates(row);
     const auto unread = states_read_.find(number);
@@ -182,7 +186,7 @@ void TFormParamCard::BitBtn1Click() {
     }
     bar.Step();
   }
-  if (!PrmFileName.empty()) ShowFileResult(ExportParameters(PrmFileName, bar).message);
+  if (!PrmFileName.empty() && !UnloadBegun()) ShowFileResult(ExportParameters(PrmFileName, bar).message);
   bar.SetVisible(false);
 }
 

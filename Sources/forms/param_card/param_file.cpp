@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "forms/board_api.h"
+#include "forms/runtime/forms_ui.h"
 #include "forms/support/profile_ini.h"
 
 namespace crvn::forms {
@@ -157,6 +158,7 @@ ParamFileResult ImportParameters(const std::string& path, ParamFileProgress& pro
   progress.Reset(kParamFileCount);
   VisibleWhileAlive shown(progress);
   for (int d = 0; d < kParamFileCount; ++d) {
+    if (UnloadBegun()) return result;  // cut short by the unload, as a cancel would: nothing ran
     int32_t current = 0;
     const bool known = board().ReadParameter(d, &current) == 1;
     const std::string text = file.ReadString(kParamFileSection, ParamFileKey(d), "");

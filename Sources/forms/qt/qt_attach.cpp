@@ -2,7 +2,6 @@
 #include "forms/qt/qt_attach.h"
 
 #include <QApplication>
-#include <QImageReader>
 #include <QThread>
 #include <atomic>
 #include <chrono>
@@ -39,7 +38,7 @@ void attach_here(QCoreApplication* app) {
   // the library (the loader's lock held, the unload waiting for this
   // thread), the two would wait for each other. Not under the lock: a
   // cancel from the unload takes it.
-  if (qobject_cast<QGuiApplication*>(app) != nullptr) QImageReader::supportedImageFormats();
+  if (qobject_cast<QGuiApplication*>(app) != nullptr) load_image_plugins();
   std::lock_guard<std::mutex> lock(g_mu);
   if (g_state != State::pending) return;
   if (holds_widgets(app)) {
@@ -68,7 +67,8 @@ bool on_thread_of(QCoreApplication* app) { return QThread::currentThread() == ap
 // application first until it is made, then its loop at most kLoopAnswer.
 // One not made by then is given up.
 bool wait_attached() {
-  if (own_application_if_started() == nullptr && QCoreApplication::instance() == nullptr) return false;
+  if (own_application_if_started(context().unload_begun) == nullptr && QCoreApplication::instance() == nullptr)
+    return false;
   std::unique_lock<std::mutex> lock(g_mu);
   g_cv.wait_for(lock, kLoopAnswer, [] { return g_state != State::pending; });
   if (g_state == State::pending) g_state = State::idle;
@@ -109,7 +109,7 @@ Attach open_loop(bool no_wait, bool host_uses_qt) {
     cancel_loop();
     return Attach::refused;
   }
-  if (app == nullptr) app = own_application();
+  if (app == nullptr) app = own_application(context().unload_begun);
   if (app == nullptr) {
     cancel_loop();
     return Attach::refused;

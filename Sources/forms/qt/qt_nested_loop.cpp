@@ -24,7 +24,11 @@ NestedLoop::~NestedLoop() {
   if (context().leave_nested_loop != nullptr) context().leave_nested_loop();
 }
 
-bool NestedLoop::allowed() { return !g_refused; }
+// Refused too once the library's unload has begun, whether or not its
+// end of the loops has reached this load's views yet.
+bool NestedLoop::allowed() {
+  return !g_refused && !(context().unload_begun != nullptr && context().unload_begun());
+}
 
 void NestedLoop::end_all() {
   g_refused = true;

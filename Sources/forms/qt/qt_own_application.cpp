@@ -1,6 +1,8 @@
 // The module's own Qt thread and application.
 #include "forms/qt/qt_own_application.h"
 
+#include <QImageReader>
+#include <QImageReader>
 #include <QPixmapCache>
 #include <atomic>
 #include <chrono>
@@ -22,6 +24,9 @@ namespace {
 int g_argc = 1;
 char g_arg0[] = "crvn2";
 char* g_argv[] = {g_arg0, nullptr};
+
+// How long a wait told to give up still waits for the application.
+constexpr auto kGiveUpGrace = std::chrono::milliseconds(1000);
 
 // The application once made; whether its thread was started, what it
 // hands the application to once it is made.
@@ -95,6 +100,7 @@ void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
   // with the windows open. An insertion the cache refuses keeps nothing,
   // and the style draws each picture as on a first paint.
   QPixmapCache::setCacheLimit(0);
+  load_image_plugins();
   void (*on_made)(QCoreApplication*) = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_make_mu);
@@ -127,12 +133,12 @@ bool start_locked() {
 
 }  // namespace
 
-QApplication* own_application() {
+QApplication* own_application(bool (*give_up)()) {
   {
     std::lock_guard<std::mutex> lock(g_make_mu);
     if (!start_locked()) return nullptr;
   }
-  return own_application_if_started();
+  return own_application_if_started(give_up);
 }
 
 bool start_own_application(void (*made)(QCoreApplication* app)) {
@@ -149,14 +155,34 @@ bool start_own_application(void (*made)(QCoreApplication* app)) {
 
 QCoreApplication* own_application_if_made() { return g_app.load(); }
 
-QApplication* own_application_if_started() {
+QApplication* own_application_if_started(bool (*give_up)()) {
   std::shared_future<QApplication*> made;
   {
     std::lock_guard<std::mutex> lock(g_make_mu);
     if (!g_started) return nullptr;
     made = g_made;
   }
+  // Making it loads Qt's platform plugin through the system loader, which
+  // an unload holds: once told to give up, the wait goes on for a grace
+  // that an application not held by the loader needs to be made, then
+  // ends. (Given up, the application is made once the unload has let the
+  // loader go; a host that exits within those milliseconds would meet Qt
+  // still making it.)
+  auto given_up_at = std::chrono::steady_clock::time_point::max();
+  while (made.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+    if (give_up == nullptr || !give_up()) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (given_up_at == std::chrono::steady_clock::time_point::max()) given_up_at = now;
+    if (now - given_up_at > kGiveUpGrace) return nullptr;
+  }
   return made.get();
+}
+
+void load_image_plugins() {
+  static std::atomic<bool> loaded{false};
+  if (loaded.load()) return;
+  QImageReader::supportedImageFormats();
+  loaded.store(true);
 }
 
 void settle_own_application(const std::function<void()>& last_work) {

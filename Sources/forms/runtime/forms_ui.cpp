@@ -1,12 +1,14 @@
 // The forms layer's UI port, and the windows' part of load and unload.
 #include "forms/runtime/forms_ui.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/runtime/shutdown_budget.h"
@@ -23,6 +25,7 @@
 #include "forms/runtime/view_host.h"
 #include "forms/runtime/view_module.h"
 #include "forms/runtime/window_registry.h"
+#include "forms/support/cp1252.h"
 
 namespace crvn::forms {
 namespace {
@@ -52,6 +55,8 @@ std::condition_variable g_callers_cv;
 int32_t g_callers = 0;
 int32_t g_nested_loops = 0;
 bool g_dialogs_ended = false;
+// From the unload's first step (or the exit's) to the next load.
+std::atomic<bool> g_unload_begun{false};
 
 // The wait of the windows at unload: 40 budgets (10 s), 80 while pictures
 // are taken. It ends as soon as the windows are done; it runs out only when
@@ -62,6 +67,10 @@ int windows_wait_polls() {
   const bool pictures = std::getenv("CRVN2_SCREENSHOT_DIR") != nullptr;
   return ShutdownBudget::kPolls * (pictures ? 80 : 40);
 }
+
+// How long the unload lets the last caller of a window export, once it has
+// said it leaves, return out of the library's code.
+constexpr int64_t kLeaveGraceMs = 20;
 
 // Every modal form ends as a user's cancel would end it.
 void cancel_modal_forms() {
@@ -103,8 +112,10 @@ void LeaveNestedLoop() {
 }
 
 int32_t FormsUi::message_box(const std::string& text, const std::string& caption, uint32_t flags) {
+  DialogCallerScope inside;
   try {
-    if (views_possible()) {
+    // Once the unload has begun no box opens: the answer is a closed box's.
+    if (!UnloadBegun() && views_possible()) {
       if (in_load_entry()) {
         // No waiting here: a box that has only OK is shown later; one that
         // asks gets the headless answer.
@@ -120,6 +131,8 @@ int32_t FormsUi::message_box(const std::string& text, const std::string& caption
         if (answer >= 0) return answer;
       }
     }
+    // On stderr in UTF-8, the library's own 8-bit texts as the scripts'.
+    return g_headless.message_box(TextAsUtf8(text), TextAsUtf8(caption), flags);
   } catch (...) {
   }
   return g_headless.message_box(text, caption, flags);
@@ -167,6 +180,8 @@ void FormsUi::open_parameter_card(int32_t show_export, int32_t show_import, int3
 }
 
 void FormsUi::show_thc_status() {
+  DialogCallerScope inside;
+  if (UnloadBegun()) return;
   ui_thread().invoke([] {
     if (Form* f = FindWindow("TTHCStatusDlg", "Contrôle THC")) f->Dispatch(WM_SHOWTHCSTATUS, 0, 0);
   });
@@ -185,11 +200,20 @@ void StartWindows() {
     std::lock_guard<std::mutex> lock(g_unload_mu);
     g_unload_order.clear();
   }
+  g_unload_begun.store(false);
+  PrepareViews();
   if (platform::installed_ui() == nullptr) platform::set_ui(&g_forms_ui);
   create_thc_status_dlg();
 }
 
+bool UnloadBegun() { return g_unload_begun.load(); }
+
+void ResetUnloadForTesting() { g_unload_begun.store(false); }
+
 bool EndDialogs() {
+  // Before anything is looked at: a caller that enters a window export
+  // from now on finds the unload begun and opens nothing.
+  g_unload_begun.store(true);
   cancel_pending_views();
   // With views a box can open at any click: the views are told to end and
   // refuse their loops even when none runs now.
@@ -211,9 +235,16 @@ bool EndDialogs() {
   // pauses follow. Once the UI thread is out of every nested loop, work
   // posted to it (the windows' destruction) runs under no handler.
   std::unique_lock<std::mutex> lock(g_callers_mu);
+  const bool had_callers = g_callers > 0;
   const auto wait = std::chrono::milliseconds(int64_t(windows_wait_polls()) * ShutdownBudget::kPollMs);
-  return g_callers_cv.wait_for(lock, wait,
-                               [] { return g_dialogs_ended && g_callers == 0 && g_nested_loops == 0; });
+  const bool ended = g_callers_cv.wait_for(
+      lock, wait, [] { return g_dialogs_ended && g_callers == 0 && g_nested_loops == 0; });
+  lock.unlock();
+  // A caller that said it leaves still has its return through the
+  // library's code ahead of it: a moment for it to get out before anything
+  // the unload does next lets the library be unmapped.
+  if (ended && had_callers) std::this_thread::sleep_for(std::chrono::milliseconds(kLeaveGraceMs));
+  return ended;
 }
 
 bool StopWindows() {

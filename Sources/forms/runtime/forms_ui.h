@@ -33,8 +33,10 @@ class FormsUi : public platform::UiPort {
 // own) and creates the THC window's model, hidden. Runs inside the load
 // entry: waits for nothing.
 void StartWindows();
-// A host or script thread inside a window export (counted from its entry
-// to its return): the unload's first step waits for these to leave.
+// A host or script thread inside a window export or a window call of the
+// port (counted from its entry to its return): the unload's first step
+// waits for these to leave. Made first in every such function, so that the
+// unload sees the caller from its first instruction.
 class DialogCallerScope {
  public:
   DialogCallerScope();
@@ -46,15 +48,25 @@ class DialogCallerScope {
 // views call these around every such loop).
 void EnterNestedLoop();
 void LeaveNestedLoop();
-// Unload, first step: every modal dialog still open ends as cancelled, as a
-// user's cancel would end it (a held jog or igniter sends its stop while
-// the board is still connected), so do the views' message boxes, file
-// dialogs and popup menus, and none opens any more; the handlers that ran
-// them return and the threads that opened dialogs return out of the window
-// exports. Waits at most 40 unload budgets (as the windows' own stop does;
-// 80 while pictures are taken) for the UI thread to be out of every nested
-// loop and the last caller to leave; on the UI thread itself it only
-// cancels. False when the wait ended first.
+// True from the unload's first step (EndDialogs) until the next load: a
+// window export or handler opens nothing any more (a dialog ends as
+// cancelled, a box answers as closed) and cuts its remaining board writes
+// short, as its cancel would.
+bool UnloadBegun();
+// Tests that run the unload's first step without a load's StartWindows:
+// windows open again.
+void ResetUnloadForTesting();
+// Unload and process exit, first step: every modal dialog still open ends
+// as cancelled, as a user's cancel would end it (a held jog or igniter
+// sends its stop while the board is still connected), so do the views'
+// message boxes, file dialogs and popup menus, and none opens any more;
+// the handlers that ran them return and the threads that opened dialogs
+// return out of the window exports (given a moment, once the last said it
+// leaves, to get out of the library's code). Waits at most 40 unload
+// budgets (as the windows' own stop does; 80 while pictures are taken) for
+// the UI thread to be out of every nested loop and the last caller to
+// leave; on the UI thread itself it only cancels. False when the wait ended
+// first.
 bool EndDialogs();
 // Unload, once the library's other threads have ended: destroys the windows
 // the unload named, in its order, on the UI thread, then ends the UI

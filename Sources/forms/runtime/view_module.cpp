@@ -1,10 +1,15 @@
 // The view module's loader: views are used when a display is available (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
-// the library. The module is loaded the first time there is window work,
+// the library. Every call into the system loader (the library's own path,
+// Qt's application pointer, the module and its entry points) is made inside
+// the load entry (PrepareViews), where this thread already holds the
+// loader's lock: a thread that called the loader later could meet an
+// unload holding that lock, wait for it, and return into the unmapped
+// library. The views are opened the first time there is window work,
 // before the library would start a UI thread of its own: the host's GUI
 // thread, or the module's own Qt thread when the host runs no Qt
 // application, becomes the UI thread. Work of the load entry itself (the
-// start-up monitor) opens the module there without waiting: its loop
+// start-up monitor) opens the views there without waiting: their loop
 // attaches once the application's thread runs events, and the first call
 // from outside settles that (or gives it up: the windows stay models).
 #include "forms/runtime/view_module.h"
@@ -41,9 +46,15 @@ bool g_tried = false;
 // The module is open and its loop not attached yet; the module's calls that
 // settle or give that up.
 bool g_pending = false;
+std::string g_screenshot_dir;
+
+// Found inside the load entry (PrepareViews).
+std::string g_module_path;
+std::atomic<void**> g_qt_self{nullptr};  // QCoreApplication's instance pointer, when the host links Qt
+// The module's entry points, once the module is loaded.
+std::atomic<Crvn2ViewsOpen> g_open{nullptr};
 Crvn2ViewsSettle g_settle = nullptr;
 Crvn2ViewsCancel g_cancel = nullptr;
-std::string g_screenshot_dir;
 
 bool env_set(const char* name) {
   const char* v = std::getenv(name);
@@ -66,22 +77,14 @@ std::string find_module_path() {
   return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
 }
 
-// Found once, while the library is being loaded: dladdr takes the loader's
-// lock, which the unload holds while it waits for the UI thread, and a UI
-// thread serving models asks whether views are possible at any time.
-const std::string g_module_path = find_module_path();
-
-const std::string& module_path() { return g_module_path; }
-
 bool module_present() {
   struct stat st {};
-  const std::string& path = module_path();
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return !g_module_path.empty() && ::stat(g_module_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// QCoreApplication's instance pointer when the host links Qt, found
-// without linking Qt; null when it does not.
-void** host_qt_application() { return static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")); }
+// QCoreApplication's instance pointer when the host links Qt; null when
+// it does not.
+void** host_qt_application() { return g_qt_self.load(); }
 
 // A host that uses Qt and has made no application yet: the library makes
 // none of its own (Qt holds one per process, and the host's made later
@@ -102,16 +105,8 @@ bool refuse_views_before_host_application() {
 
 // no_wait: within the load entry, where opening waits for no other thread.
 ViewHost* open_module(bool no_wait) {
-  const std::string& path = module_path();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
-    return nullptr;
-  }
-  auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
-  g_settle = reinterpret_cast<Crvn2ViewsSettle>(dlsym(handle, "crvn2_views_settle"));
-  g_cancel = reinterpret_cast<Crvn2ViewsCancel>(dlsym(handle, "crvn2_views_cancel"));
-  if (open == nullptr || g_settle == nullptr || g_cancel == nullptr) return nullptr;
+  const Crvn2ViewsOpen open = g_open.load();
+  if (open == nullptr) return nullptr;
   const char* dir = std::getenv("CRVN2_SCREENSHOT_DIR");
   g_screenshot_dir = dir != nullptr ? dir : "";
   static ViewModuleContext context;
@@ -135,6 +130,7 @@ ViewHost* open_module(bool no_wait) {
   context.enter_nested_loop = &EnterNestedLoop;
   context.leave_nested_loop = &LeaveNestedLoop;
   context.install_view_host = &set_view_host;
+  context.unload_begun = &UnloadBegun;
   ViewHost* host = open(&context);
   // The module installed its host as it attached its loop; opened within
   // the load, that may come later (one that comes meanwhile is found
@@ -194,7 +190,29 @@ struct ProbeInstaller {
 }  // namespace
 
 bool views_possible() {
-  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && module_present();
+  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && g_open.load() != nullptr;
+}
+
+void PrepareViews() {
+  g_module_path = find_module_path();
+  g_qt_self.store(static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")));
+  if (g_open.load() != nullptr || g_disabled.load() || !display_available() || !module_present()) return;
+  // Kept for the process: Qt cannot be unloaded.
+  void* handle = dlopen(g_module_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
+    return;
+  }
+  auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
+  auto settle = reinterpret_cast<Crvn2ViewsSettle>(dlsym(handle, "crvn2_views_settle"));
+  auto cancel = reinterpret_cast<Crvn2ViewsCancel>(dlsym(handle, "crvn2_views_cancel"));
+  if (open == nullptr || settle == nullptr || cancel == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s lacks its entry points\n", g_module_path.c_str());
+    return;
+  }
+  g_settle = settle;
+  g_cancel = cancel;
+  g_open.store(open);  // last: views_possible() reads it without a lock
 }
 
 ViewHost* load_view_module() {

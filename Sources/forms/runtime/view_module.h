@@ -6,12 +6,17 @@ namespace crvn::forms {
 
 class ViewHost;
 
+// Inside the load entry, before anything of the load may show a window:
+// finds what the views need of the system loader (the module beside the
+// library, Qt's application pointer in a Qt host) and loads the module when
+// views are possible. Nothing later calls the loader.
+void PrepareViews();
 // The module's view host once it is loaded; null when views cannot be used
 // (no display, no module, or views switched off for tests). UI thread.
 ViewHost* load_view_module();
 // Cheap and callable from any thread: whether views could be used at all
-// (a display, or the offscreen platform, and the module beside the
-// library), without loading anything.
+// (a display, or the offscreen platform, and the module loaded at load),
+// without calling the loader.
 bool views_possible();
 // Inside the load entry, for a window the load shows (the start-up
 // monitor, a message box): opens the module without waiting; its loop

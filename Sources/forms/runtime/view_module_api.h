@@ -1,8 +1,8 @@
 // The interface between the library and its view module
 // (libCRVN2_views.so). The module exports one C function, the library
-// dlopens the module and calls it on the UI thread; from then on the two
-// meet only through the objects passed here and the models' classes, whose
-// code the module holds a copy of. Nothing of the library is exported for
+// dlopens the module at load and calls it on the UI thread; from then on
+// the two meet only through the objects passed here and the models'
+// classes, whose code the module holds a copy of. Nothing of the library is exported for
 // the module.
 #pragma once
 #include <cstdint>
@@ -53,6 +53,9 @@ struct ViewModuleContext {
   // waits until it left the last one before it destroys any window.
   void (*enter_nested_loop)();
   void (*leave_nested_loop)();
+  // The unload has begun: a wait of the opening (for the application
+  // being made) ends as if Qt could not start.
+  bool (*unload_begun)();
 };
 
 }  // namespace crvn::forms

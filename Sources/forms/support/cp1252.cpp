@@ -156,6 +156,14 @@ std::string Utf8ToCp1252(std::string_view utf8) {
   return out;
 }
 
+std::string TextAsUtf8(std::string_view text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (NextUtf8(text, &pos) < 0) return Cp1252ToUtf8(text);
+  }
+  return std::string(text);
+}
+
 std::string Utf16LeToUtf8(std::string_view bytes) { return Utf16ToUtf8<false>(bytes); }
 std::string Utf16BeToUtf8(std::string_view bytes) { return Utf16ToUtf8<true>(bytes); }
 

@@ -15,6 +15,10 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 // an invalid UTF-8 sequence, becomes '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
 
+// A text as the library holds it (UTF-8, or 8-bit CP1252 when it is not
+// valid UTF-8, as the views read it) in UTF-8.
+std::string TextAsUtf8(std::string_view text);
+
 // UTF-16 code units (little-endian bytes) to UTF-8 and back; unpaired
 // surrogates become U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);

@@ -1,0 +1,57 @@
+/* What the C host's cases share: checks, the library's symbols, the plasma
+   dialog on a host thread, the X window tree through xdotool. */
+#pragma once
+#include <pthread.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#define CHECK(cond)                                                              \
+  do {                                                                           \
+    if (!(cond)) {                                                               \
+      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+      exit(1);                                                                   \
+    }                                                                            \
+  } while (0)
+
+typedef void (*VoidFn)(void);
+typedef void (*ParamsFn)(int32_t, int32_t, int32_t, const char*);
+typedef int32_t (*ConnectFn)(int32_t);
+typedef int32_t (*PlasmaFn)(double*, double*, double*, double*, double*, double*, int32_t*, int32_t*, int32_t*,
+                            int32_t*);
+
+/* One call of the plasma dialog on a thread of the host's. */
+struct PlasmaCall {
+  PlasmaFn fn;
+  double numbers[6];
+  int32_t flags[4];
+  int32_t result;
+};
+
+/* The unload budget (50 polls of 5 ms for the threads) with a margin for a
+   loaded machine. */
+static const int64_t kUnloadBoundMs = 1500;
+/* An unload with the dialog open ends in a fraction of a second; the
+   bound leaves a wide margin for a loaded machine. */
+static const int64_t kModalUnloadBoundMs = 10000;
+
+static const char kCardTitle[] = "Parametres Corvane";
+static const char kPlasmaTitle[] = "Kelmo Conditions de coupe";
+
+void* open_library(const char* path);
+void* symbol(void* lib, const char* name);
+int64_t now_ms(void);
+int threads(void);
+void list_threads(void);
+/* Opens the plasma dialog on a new host thread, every value it could write
+   set to -1 beforehand. */
+pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call);
+void wait_for_windows(const char* title, int n);
+void click_in(const char* title, int x, int y);
+
+/* The cases with work in flight at the unload or the exit
+   (c_host_inflight.c). */
+int case_early(const char* path);
+int case_step(const char* how, const char* path);
+int case_jog(const char* path);
+int case_hook(const char* how, const char* path);
