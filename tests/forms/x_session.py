@@ -51,7 +51,10 @@ class Session:
         for name in ("LC_ALL", "LC_MESSAGES", "WAYLAND_DISPLAY", "CRVN2_SCREENSHOT_DIR"):
             self.env.pop(name, None)
         r, w = os.pipe()
-        self.spawn(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"], pass_fds=(w,))
+        # -noreset: a server that reset when its last client left (a look
+        # with xprop or xdotool) would refuse a client connecting meanwhile.
+        self.spawn(["Xvfb", "-displayfd", str(w), "-noreset", "-screen", "0", screen, "-nolisten", "tcp"],
+                   pass_fds=(w,))
         os.close(w)
         with os.fdopen(r) as f:
             number = f.readline().strip()

@@ -98,7 +98,9 @@ case "$display" in
   x)
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     mkfifo "$work/display"
-    Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
+    # -noreset: a server that reset when its last client left (the host's
+    # look with xdotool) would refuse the windows' connection meanwhile.
+    Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1280x1024x24 3>"$work/display" 2>/dev/null &
     pids+=("$!")
     read -r number <"$work/display"
     export DISPLAY=":$number" ;;

@@ -15,7 +15,9 @@ cleanup() {
   rm -rf "$dir"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -noreset: a server that reset when its last client left (a look with
+# xprop or xdotool) would refuse a client that connects meanwhile.
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb_pid=$!
 # The server writes its display number once it accepts clients.
 for _ in $(seq 200); do

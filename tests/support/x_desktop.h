@@ -99,8 +99,11 @@ class XDesktop {
       }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
-    xvfb_ = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten",
-                          "tcp"},
+    // -noreset: the server stays as it is when its last client leaves (a
+    // look with xdotool, say); one that reset then would refuse a client
+    // that connects meanwhile.
+    xvfb_ = SpawnProgram({"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-screen", "0", "1024x768x24",
+                          "-nolisten", "tcp"},
                          -1, fds[1]);
     ::close(fds[1]);
     std::string number;
