@@ -295,15 +295,7 @@ struct DialogFixture {
     timers.dialog = &dialog;
     view.dialog = &dialog;
   }
-  CDownloaderDlg::Services Services() {
-    CDownloaderDlg::Services s;
-    s.http = &http;
-    s.view = &view;
-    s.timers = &timers;
-    s.desktop = &desktop;
-    s.tray_shell = &tray;
-    return s;
-  }
+  CDownloaderDlg::Services Services() { return {&http, &view, &timers, &desktop, &tray}; }
   FakeHttp http;
   FakeView view;
   VirtualTimers timers;

@@ -89,15 +89,8 @@ TEST_F(QtViewTest, QuestionButtonsAndEscape) {
 struct ViewFixture {
   ViewFixture() : dialog(Services(), 1, "/nonexistent/target", &report) { view.SetController(&dialog); }
   ~ViewFixture() { view.SetController(nullptr); }
-  CDownloaderDlg::Services Services() {
-    CDownloaderDlg::Services services;
-    services.http = &http;
-    services.view = &view;
-    services.timers = &view;
-    services.desktop = &desktop;
-    services.tray_shell = &tray;
-    return services;
-  }
+  // The Qt view is also the timers.
+  CDownloaderDlg::Services Services() { return {&http, &view, &view, &desktop, &tray}; }
   FakeHttp http;
   FakeDesktop desktop;
   FakeTrayShell tray;
