@@ -1,9 +1,13 @@
 // Connection and simulation exports: connect (with the item-6 query and
 // the fast-mode command), disconnect, simulation switch, the host's
-// application identifier and the library version.
+// application identifier and the library version; and the unload's
+// disconnection.
+#include "core/commands/connection.h"
+
 #include "core/motion/axis_mask.h"
 #include "core/commands/board_link.h"
 #include "core/commands/command_skeleton.h"
+#include "core/commands/local_packet.h"
 #include "core/runtime/hooks.h"
 #include "core/commands/simulation_state.h"
 #include "core/runtime/trace.h"
@@ -16,9 +20,52 @@ namespace {
 constexpr int32_t kLibraryVersion = 0x01030000;
 constexpr int32_t kItem6Mask = 0x40;
 
+// Leaves the board the pipes are open to; the caller owns the board mutex.
+// A pending local packet goes to the board it was queued for first (while
+// connected: a board switched to its boot loader takes no moves), then the
+// packet is empty, the pipes close and the connection number changes, so
+// no move queued on this connection reaches another board and no wait or
+// local append begun on it goes on. The flush's result: 0 when the pending
+// moves could not be sent and are lost.
+int32_t leave_board_locked() {
+  const int32_t sent = connected() ? flush_local_packet_locked() : 1;
+  reset_command_packet();
+  close_pipes();
+  next_connection();
+  return sent;
+}
+
+// The disconnection itself, whatever the simulation mode: no transfer is
+// running once the board mutex is obtained, then the DisConnect hook, then
+// the board is left. 1, or 0 when pending local moves were lost.
+int32_t disconnect_board() {
+  { BoardMutexLock lock(platform::kInfinite); }
+  hooks::hook_host().disconnect();
+  // The pipes change under the mutex, so no other thread's transfer (or
+  // its recovery) uses them while they close.
+  BoardMutexLock lock(platform::kInfinite);
+  const int32_t sent = leave_board_locked();
+  Connected = 0;
+  return sent;
+}
+
 }  // namespace
 
+namespace crvn {
+
+int32_t disconnect_at_unload() {
+  return cmd::guarded([] {
+    CRVN_TRACE("Disconnect");
+    return disconnect_board();
+  });
+}
+
+}  // namespace crvn
+
 CRVN2_API int32_t _CRVN_SetSimulationMode(int32_t mode) {
+  // Counted first: a wait begun on the board sees the switch even when
+  // simulation is switched off again before its next read.
+  if (mode != 0) simulated().switched_on.fetch_add(1);
   simulated().mode = mode;
   return 1;
 }
@@ -45,7 +92,7 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
       // until a connect succeeds, instead of reaching the board of the
       // connection before.
       BoardMutexLock lock(platform::kInfinite);
-      close_pipes();
+      leave_board_locked();
       board_pipes().instance = kNoInstance;
       if (!open_pipes(static_cast<uint32_t>(instance))) {
         CRVN_TRACE("Connect failed");
@@ -70,16 +117,6 @@ CRVN2_API int32_t _CRVN_Disconnect(void) {
   return cmd::guarded([] {
     CRVN_TRACE("Disconnect");
     if (simulating()) return 1;
-    {
-      // No transfer is running once we get the mutex.
-      BoardMutexLock lock(platform::kInfinite);
-    }
-    hooks::hook_host().disconnect();
-    // The pipes change under the mutex, so no other thread's transfer (or
-    // its recovery) uses them while they close.
-    BoardMutexLock lock(platform::kInfinite);
-    close_pipes();
-    Connected = 0;
-    return 1;
+    return disconnect_board();
   });
 }

@@ -59,6 +59,24 @@ int32_t send_byte_command(const Row& row, uint32_t v) {
 
 }  // namespace
 
+namespace crvn::cmd {
+
+int32_t board_status(uint32_t mask, uint32_t* values, const BoardTicket* ticket) {
+  const int32_t r = masked_query(70, mask, values, ticket);
+  if (r != 1 || !trace::on()) return r;
+  trace::Line line;
+  line.add("GetBoardStatus 0x%8X = ", mask);
+  for (int item = 0, k = 0; item < kTracedStatusItems; ++item) {
+    if (!(mask & (1u << item))) continue;
+    trace_add(line, kStatusLabels[item], {values[k++]});
+  }
+  line.emit();
+  if (mask & 1u) platform::ui().show_monitor_status(values[0]);
+  return 1;
+}
+
+}  // namespace crvn::cmd
+
 CRVN2_API int32_t _CRVN_ErrorReset(int32_t mask) {
   return cmd::guarded([&] {
     cmd::trace(kErrorReset.trace, {u32(mask)});
@@ -80,17 +98,7 @@ CRVN2_API int32_t _CRVN_GetBoardStatus(int32_t mask, int32_t* values) {
       if (out) cmd::simulate_masked(m, cmd::kTracedStatusItems, out, simulated_status_item);
       return 1;
     }
-    const int32_t r = cmd::masked_query(70, m, out);
-    if (r != 1 || !trace::on()) return r;
-    trace::Line line;
-    line.add("GetBoardStatus 0x%8X = ", m);
-    for (int item = 0, k = 0; item < cmd::kTracedStatusItems; ++item) {
-      if (!(m & (1u << item))) continue;
-      cmd::trace_add(line, kStatusLabels[item], {out[k++]});
-    }
-    line.emit();
-    if (m & 1u) platform::ui().show_monitor_status(out[0]);
-    return 1;
+    return cmd::board_status(m, out);
   });
 }
 
