@@ -201,6 +201,26 @@ TEST_F(MendTest, FastModeIsSentOnlyToABoardWhoseItem6IsAbove200) {
   EXPECT_EQ(writes(1), std::vector<Bytes>{Bytes({2, 94, 0})});
 }
 
+TEST_F(MendTest, ConnectNeverTakesTheSimulatedItem6ForTheBoards) {
+  // The board's figure when simulation stays off; 0 (no fast mode) when the
+  // Connect hook switches simulation on, never the simulated 200.
+  struct Row {
+    bool hook_simulates;
+    uint32_t item6;
+  };
+  for (const Row row : {Row{false, 300}, Row{true, 0}}) {
+    SCOPED_TRACE(row.hook_simulates);
+    _CRVN_SetSimulationMode(0);
+    ASSERT_EQ(_CRVN_Disconnect(), 1);
+    model_.clear_log();
+    model_.update([](emu::BoardState& s) { s.sys_info[6] = 300; });
+    hooks_.on_connect = [&] { _CRVN_SetSimulationMode(row.hook_simulates ? 1 : 0); };
+    EXPECT_EQ(_CRVN_Connect(0), 1);
+    hooks_.on_connect = nullptr;
+    EXPECT_EQ(SysInfoItem6.load(), row.item6);
+  }
+}
+
 TEST_F(MendTest, DisconnectClosesThePipesOnlyOnceNoOtherThreadHoldsTheMutex) {
   std::atomic<MutexHolder*> other{nullptr};
   // The hook runs without the mutex; another thread takes it meanwhile.

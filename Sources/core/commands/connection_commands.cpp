@@ -8,6 +8,7 @@
 #include "core/commands/board_link.h"
 #include "core/commands/command_skeleton.h"
 #include "core/commands/local_packet.h"
+#include "core/commands/masked_query.h"
 #include "core/runtime/hooks.h"
 #include "core/commands/simulation_state.h"
 #include "core/runtime/trace.h"
@@ -106,8 +107,12 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
     LockAxis(0);
     // A failed query must not leave an earlier board's figure in place.
     SysInfoItem6 = 0;
+    // From the board just connected, never the simulated figure: once
+    // simulation came on meanwhile (the Connect hook may switch it), the
+    // query is not sent and the copy stays 0, so no fast mode is assumed.
     uint32_t item6 = 0;
-    if (_CRVN_GetSysInfo(kItem6Mask, &item6) == 1) SysInfoItem6 = item6;
+    const BoardTicket ticket;
+    if (cmd::sys_info(kItem6Mask, &item6, &ticket) == 1) SysInfoItem6 = item6;
     if (SysInfoItem6.load() > kFastModeItem6) _CRVN_SetUSBSpeedMode(1);
     return 1;
   });

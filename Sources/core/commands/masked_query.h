@@ -30,6 +30,11 @@ int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values, const BoardT
 // simulation is off; the status waits run it with their ticket.
 int32_t board_status(uint32_t mask, uint32_t* values, const BoardTicket* ticket = nullptr);
 
+// The system-information query on the board itself: its trace line, then
+// masked_query of code 76. _CRVN_GetSysInfo runs it when simulation is
+// off; the connect runs it with the new connection's ticket.
+int32_t sys_info(uint32_t mask, uint32_t* values, const BoardTicket* ticket = nullptr);
+
 // Reads n 32-bit values of a complete reply (read position after the echo).
 void read_masked_values(ReplyBuffer& reply, int n, uint32_t* values);
 

@@ -48,6 +48,9 @@ uint32_t simulated_status_item(int item) {
 constexpr uint32_t kSimSysInfo[cmd::kSimulatedSysInfoItems] = {5000, 100000, 4, 1, 1, 0, 200, 32000,
                                                                10, 2, 2, 1024, 1024, 24, 16};
 
+// The system-information query's line, traced first, also in simulation.
+void trace_sys_info(uint32_t mask) { CRVN_TRACE("GetSYSInfo 0x%X", mask); }
+
 // Sends one 8-bit flag or value without reply (console prompt, USB mode).
 int32_t send_byte_command(const Row& row, uint32_t v) {
   if (simulating()) return 1;
@@ -73,6 +76,11 @@ int32_t board_status(uint32_t mask, uint32_t* values, const BoardTicket* ticket)
   line.emit();
   if (mask & 1u) platform::ui().show_monitor_status(values[0]);
   return 1;
+}
+
+int32_t sys_info(uint32_t mask, uint32_t* values, const BoardTicket* ticket) {
+  trace_sys_info(mask);
+  return masked_query(76, mask, values, ticket);
 }
 
 }  // namespace crvn::cmd
@@ -105,13 +113,13 @@ CRVN2_API int32_t _CRVN_GetBoardStatus(int32_t mask, int32_t* values) {
 CRVN2_API int32_t _CRVN_GetSysInfo(int32_t mask, uint32_t* values) {
   return cmd::guarded([&] {
     const uint32_t m = u32(mask);
-    CRVN_TRACE("GetSYSInfo 0x%X", m);
     if (simulating()) {
+      trace_sys_info(m);
       if (values)
         cmd::simulate_masked(m, cmd::kSimulatedSysInfoItems, values, [](int item) { return kSimSysInfo[item]; });
       return 1;
     }
-    return cmd::masked_query(76, m, values);
+    return cmd::sys_info(m, values);
   });
 }
 
