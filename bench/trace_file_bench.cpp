@@ -9,9 +9,12 @@
 //   only when the buffer filled (and was lost when the host died first).
 // The files lie in a temporary folder (TMPDIR, else /tmp); each block starts
 // with an empty file. Every figure is the median of the per-block values
-// with its 95 % interval, beside its goal.
+// with its 95 % interval, beside its goal. Then the system calls per traced
+// call of the file and of the buffered form, counted under strace in runs of
+// their own.
 //
 //   trace_file_bench [calls per block]
+//   trace_file_bench --count file|buffered N   N calls between strace markers
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "syscall_count.h"
 #include "core/runtime/script_activity.h"
 #include "core/runtime/timer.h"
 #include "core/runtime/trace.h"
@@ -74,9 +78,55 @@ bool calls(int n) {
   return true;
 }
 
+// Sets the folder, the clock and the buffered form's file up.
+bool set_up(const crvn::testing::TempDir& dir) {
+  crvn::platform::set_host_folder_for_tests(dir.path());
+  crvn::global_timer().Init(false);
+  g_buffered = std::fopen(dir.file("buffered.txt").c_str(), "wb");
+  if (g_buffered == nullptr || std::setvbuf(g_buffered, g_buffered_space, _IOFBF, sizeof g_buffered_space) != 0) {
+    std::fprintf(stderr, "cannot open the buffered form's file\n");
+    return false;
+  }
+  _CRVN_SetSimulationMode(1);
+  return true;
+}
+
+int count_run(const char* side, int n) {
+  crvn::testing::TempDir dir;
+  if (!set_up(dir)) return 1;
+  enter(std::strcmp(side, "file") == 0 ? kFile : kBuffered);
+  calls(100);  // warm-up
+  bench::mark_begin();
+  const bool ok = calls(n);
+  bench::mark_end();
+  _CRVN_SetVerboseMode(0);
+  crvn::trace::close_file();
+  std::fclose(g_buffered);
+  return ok ? 0 : 1;
+}
+
+void print_syscalls(const char* side, const char* what, const char* goal) {
+  constexpr int kCalls = 20000;
+  crvn::testing::TempDir folder;
+  const bench::SyscallCounts c =
+      bench::count_syscalls({bench::own_path(), "--count", side, std::to_string(kCalls)}, folder.path());
+  if (!c.ok) {
+    std::printf("  system calls per traced call, %s: not counted (strace did not run)\n", what);
+    return;
+  }
+  std::printf("  system calls per traced call, %s: %.4f (", what, double(c.total()) / kCalls);
+  const char* sep = "";
+  for (const auto& [name, count] : c.by_name) {
+    std::printf("%s%s %.4f", sep, name.c_str(), double(count) / kCalls);
+    sep = ", ";
+  }
+  std::printf("); goal %s\n", goal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--count") == 0) return count_run(argv[2], std::atoi(argv[3]));
   const int per_block = argc > 1 ? std::atoi(argv[1]) : 20000;
   constexpr int kBlocks = 30;
   if (per_block <= 0) {
@@ -84,14 +134,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   crvn::testing::TempDir dir;
-  crvn::platform::set_host_folder_for_tests(dir.path());
-  crvn::global_timer().Init(false);
-  g_buffered = std::fopen(dir.file("buffered.txt").c_str(), "wb");
-  if (g_buffered == nullptr || std::setvbuf(g_buffered, g_buffered_space, _IOFBF, sizeof g_buffered_space) != 0) {
-    std::fprintf(stderr, "cannot open the buffered form's file\n");
-    return 1;
-  }
-  _CRVN_SetSimulationMode(1);
+  if (!set_up(dir)) return 1;
   for (int s = 0; s < kSides; ++s) {  // warm-up
     enter(static_cast<Side>(s));
     calls(1000);
@@ -129,5 +172,7 @@ int main(int argc, char** argv) {
                       "- (a formatted line, a clock reading and a file write against a pointer test)");
   bench::print_figure("  trace on with the file / older buffered form, per block", ratio(kFile, kBuffered), "",
                       "<= 3 (one system call a line, where the older form made one per 4 KB)");
+  print_syscalls("file", "trace on with the file", "1 (the line's one write)");
+  print_syscalls("buffered", "older buffered form", "- (one write per 4 KB)");
   return 0;
 }
