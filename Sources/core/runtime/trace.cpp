@@ -4,7 +4,7 @@
 // the file's order. Nothing is held back in the process: a line is in the
 // file (in the system's hands) once its call has traced it, so a host that
 // crashes right after leaves every line it traced, and a reader following
-// the file sees each line whole as it is written. The file is opened for
+// the file sees each line as it is traced. The file is opened for
 // appending, so the lines of another process writing the same file never
 // overwrite these.
 #include "core/runtime/trace.h"
@@ -43,7 +43,7 @@ void close_file_locked() {
 }
 
 // The tags that apply now, then the line end; returns their length (at
-// most 12 + 12 + 12 + 11 + 1 bytes).
+// most 21 + 12 + 11 + 1 bytes).
 size_t format_tags_and_end(char (&out)[64]) {
   size_t len = 0;
   const int depth = ScriptCallDepth.load(std::memory_order_relaxed);
@@ -68,10 +68,8 @@ size_t format_tags_and_end(char (&out)[64]) {
 void write_parts_locked(iovec* parts, int count) {
   while (count > 0) {
     const ssize_t n = ::writev(g_fd, parts, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
     size_t done = static_cast<size_t>(n);
     while (count > 0 && done >= parts->iov_len) {
       done -= parts->iov_len;
