@@ -171,7 +171,7 @@ int main(int argc, char** argv) {
   bench::print_figure("  trace on with the file / trace off, per block", ratio(kFile, kOff), "",
                       "- (a formatted line, a clock reading and a file write against a pointer test)");
   bench::print_figure("  trace on with the file / older buffered form, per block", ratio(kFile, kBuffered), "",
-                      "<= 3 (one system call a line, where the older form made one per 4 KB)");
+                      "- (the price of one system call a line, where the older form made one per 4 KB)");
   print_syscalls("file", "trace on with the file", "1 (the line's one write)");
   print_syscalls("buffered", "older buffered form", "- (one write per 4 KB)");
   return 0;
