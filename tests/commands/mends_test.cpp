@@ -3,6 +3,7 @@
 // commands that had none, and the disconnect that closes the pipes under
 // the mutex.
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -160,6 +161,39 @@ TEST_F(MendTest, EepromSizeLimits) {
   EXPECT_EQ(_CRVN_WriteEEPROM(0, 60, b, 0, 0), 1);
   EXPECT_EQ(writes(1)[0][0], 66);
   EXPECT_EQ(_CRVN_ReadEEPROM(0, 62, b), 1);
+}
+
+// A parameter number travels in 16 bits: one outside 0 to 65535 would reach
+// another parameter (65536 is 0, 70000 is 4464, -1 is 65535). It is refused
+// before anything is sent or the hook runs, also in simulation; the write
+// still traces the call it refused. The two ends of the field go through.
+TEST_F(MendTest, ParameterNumbersOutsideTheFieldAreRefused) {
+  int32_t v = 77;
+  for (int32_t n : {65536, 70000, -1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(n);
+    for (bool simulated : {false, true}) {
+      _CRVN_SetSimulationMode(simulated ? 1 : 0);
+      TraceCapture::get().clear();
+      hooks_.calls.clear();
+      EXPECT_EQ(_CRVN_WriteParameter(n, 9, 1, 100), 0);
+      EXPECT_EQ(_CRVN_ReadParameter(n, &v), 0);
+      EXPECT_EQ(v, 77);
+      EXPECT_TRUE(hooks_.calls.empty());
+      EXPECT_EQ(trace_lines(), (std::vector<std::string>{"WriteParameter N\xB0" + std::to_string(n) +
+                                                         " = 9 (0x9), WaitCompletion=1"}));
+    }
+    _CRVN_SetSimulationMode(0);
+  }
+  EXPECT_TRUE(nothing_written());
+  EXPECT_TRUE(model_.log().empty());
+  EXPECT_TRUE(model_.state().parameters.empty());
+
+  EXPECT_EQ(_CRVN_WriteParameter(65535, 9, 0, 0), 1);
+  EXPECT_EQ(_CRVN_WriteParameter(0, 8, 0, 0), 1);
+  EXPECT_EQ(_CRVN_ReadParameter(65535, &v), 1);
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(model_.log(), (std::vector<std::string>{"WriteParameter number=65535 value=9",
+                                                    "WriteParameter number=0 value=8", "ReadParameter number=65535"}));
 }
 
 TEST_F(MendTest, OtherConsoleAndBitKindsSendNothing) {

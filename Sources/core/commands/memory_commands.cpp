@@ -1,6 +1,7 @@
 // EEPROM and parameter exports, with the completion waits that poll the
 // board status until the board has stored the write.
 #include "core/commands/command_skeleton.h"
+#include "core/commands/parameter_number.h"
 #include "core/motion/status_wait.h"
 #include "core/runtime/hooks.h"
 #include "core/runtime/timer.h"
@@ -131,6 +132,7 @@ CRVN2_API int32_t _CRVN_WriteEEPROM(int32_t address, int32_t count, const uint8_
 
 CRVN2_API int32_t _CRVN_ReadParameter(int32_t number, int32_t* value) {
   return cmd::guarded([&] {
+    if (!cmd::IsParameterNumber(number)) return 0;
     return cmd::query_command(kReadParameter, {u32(number)}, reinterpret_cast<uint32_t*>(value), {u32(number)},
                               cmd::leave_unchanged);
   });
@@ -139,6 +141,10 @@ CRVN2_API int32_t _CRVN_ReadParameter(int32_t number, int32_t* value) {
 CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wait, int32_t timeout_ms) {
   return cmd::guarded([&] {
     cmd::trace(kWriteParameterText, {u32(number), u32(value), u32(value), u32(wait)});
+    // Refused before the hook, so the script never sees a write that cannot
+    // take place, and in simulation too, so a host tried without a board
+    // meets the same refusal.
+    if (!cmd::IsParameterNumber(number)) return 0;
     const hooks::HookResult hook = hooks::hook_host().write_parameter(number, value);
     if (hook.outcome == hooks::HookOutcome::kBusy) {
       cmd::trace(kLuaBusyText);
