@@ -64,7 +64,11 @@ void WsHttpSession::LoadStoredValidator() {
 void WsHttpSession::AdoptValidator(const WsString& validator, uint64_t total) {
   validator_ = validator;
   announcedTotal_ = total;
-  StoreResumeValidator(targetPath, validator_, total);
+  // Not kept: a later run finds the held bytes without it and fetches the
+  // file whole (or, under a validator kept before, the server's If-Range
+  // decides); the log says so.
+  if (!StoreResumeValidator(targetPath, validator_, total))
+    ReportError("Could not store the resume state of the target file; a later run fetches it whole.");
 }
 
 // Empties the target file and counts nothing held; the answer's body then
@@ -117,6 +121,17 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       total = progress.totalSize;
     }
     answerStart_ = held;
+    if (rangeOffset_ > 0 && held != rangeOffset_) {
+      // The file is no longer as long as when the request went out (another
+      // writer grew or cut it): ask again from its real length, and judge
+      // that answer as for a file found at opening, so a file grown whole
+      // is complete and never emptied.
+      LibraryLog("\t[Submit]: The file changed its length meanwhile, so ask again from its end.");
+      ResubmitGetRequest(path, flags);
+      WsString text;
+      present = QueryHeaderText("Content-Length", text);
+      continue;
+    }
     if (rangeOffset_ > 0) {
       WsString contentRange;
       const bool hasRange = QueryHeaderText("Content-Range", contentRange);
@@ -128,9 +143,8 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       facts.length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
       facts.held = rangeOffset_;
       facts.announced = announcedTotal_;
-      facts.sameVersion = version.empty() || version == validator_;
-      WsRangeAnswer answer = JudgeRangedAnswer(facts);
-      if (held != rangeOffset_) answer.verdict = WsRangeVerdict::kRetryWhole;
+      facts.sameVersion = version.empty() ? true : version == validator_;
+      const WsRangeAnswer answer = JudgeRangedAnswer(facts);
       switch (answer.verdict) {
         case WsRangeVerdict::kResume:
           SetTotalSize(answer.total);
@@ -196,6 +210,17 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
     }
     const WsString current = ValidatorOfAnswer();
     const bool changed = !validator_.empty() && !current.empty() && current != validator_;
+    if (validator_.empty() && held != total) {
+      // Bytes held from an earlier run without a validator stored with
+      // them (the store could not be written, or the server gave none, or
+      // only a weak one): nothing tells that they are of the version this
+      // answer sends, so they are never continued. This answer is the whole
+      // file: it starts the file over.
+      LibraryLog("\t[Submit]: The held file has no validator, so start it over.");
+      StartFileOver(total);
+      AdoptValidator(current, total);
+      return;
+    }
     if (held < total && !changed) {
       KeepAnnouncedTotal(current, total);
       SetStatus(WsStatusResuming);
@@ -206,7 +231,8 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       continue;
     }
     if (held == total && !changed) {  // already complete: nothing to read
-      KeepAnnouncedTotal(current, total);
+      // A validator is kept only for bytes known to be of its version.
+      if (!validator_.empty()) KeepAnnouncedTotal(current, total);
       return;
     }
     // Longer than the file, or from another version of it.

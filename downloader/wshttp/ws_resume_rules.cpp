@@ -26,7 +26,8 @@ WsRangeAnswer JudgeRangedAnswer(const WsRangedAnswerFacts& facts) {
     answer.verdict = WsRangeVerdict::kWhole;
     answer.total = facts.lengthPresent ? facts.length : 0;
   } else if (facts.status == 206) {
-    if (parsed && range.has_range && range.first == facts.held) {
+    // A body of another version than the held bytes' never continues them.
+    if (parsed && range.has_range && range.first == facts.held && facts.sameVersion) {
       const uint64_t rangeLength = range.last - range.first + 1;
       if (facts.lengthPresent && facts.length != rangeLength) {
         answer.verdict = WsRangeVerdict::kMalformed;

@@ -1,6 +1,6 @@
 // How the answer to a ranged request places its body in the target file.
-// Only a 206 whose Content-Range starts at the bytes held continues the
-// file; a 416 whose complete length equals the bytes held means the file is
+// Only a 206 whose Content-Range starts at the bytes held, and that is not
+// of another version than theirs, continues the file; a 416 whose complete length equals the bytes held means the file is
 // already whole (when the same version announced that length before); any
 // other answer's body starts at byte 0, so the file starts over. A 206
 // whose Content-Length is not its range's length is malformed. Also: which validator of an answer a later ranged request

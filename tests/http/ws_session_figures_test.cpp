@@ -85,6 +85,8 @@ TEST(RangedAnswer, OnlyAPartialContentAtTheHeldOffsetResumes) {
        0},
       {"206 length short of range", 206, "bytes 100-999/1000", true, 10, 100, 0, true, WsRangeVerdict::kMalformed,
        0, 0},
+      {"206 of another version", 206, "bytes 100-999/1000", true, 900, 100, 1000, false,
+       WsRangeVerdict::kRetryWhole, 0, 0},
       {"206 elsewhere", 206, "bytes 0-999/1000", true, 1000, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
       {"206 without range", 206, nullptr, true, 900, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
       {"200 whole", 200, nullptr, true, 1000, 100, 0, true, WsRangeVerdict::kWhole, 1000, 0},
