@@ -39,8 +39,15 @@ namespace {
 
 constexpr std::string_view kMagic = "WsSettings 1";
 
+// A kept line never ends in a CR: the parser takes one CR off a line's end,
+// so a note that ended in one would read back changed.
+void keep_note(SettingsDocument& doc, std::string note) {
+  while (!note.empty() && note.back() == '\r') note.pop_back();
+  doc.notes.push_back(std::move(note));
+}
+
 void keep_unreadable(SettingsDocument& doc, std::string_view line) {
-  doc.notes.push_back(kUnreadableLineNote + std::string(line));
+  keep_note(doc, kUnreadableLineNote + std::string(line));
 }
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -235,7 +242,7 @@ bool parse_settings(std::string_view text, SettingsDocument& doc) {
     }
     if (line.empty()) continue;
     if (line[0] == '#') {
-      doc.notes.emplace_back(line);
+      keep_note(doc, std::string(line));
       continue;
     }
     if (line[0] == '[') {
