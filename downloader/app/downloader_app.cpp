@@ -2,11 +2,13 @@
 #include "app/downloader_app.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include "app/download_record.h"
 #include "app/string_table.h"
 #include "app/text_format.h"
 #include "wshttp/ws_files.h"
+#include "wshttp/ws_log.h"
 
 namespace downloader {
 
@@ -83,7 +85,14 @@ bool CDownloaderApp::InitInstance() {
   if (path.empty() && !ChooseTargetFile(&path, true)) return false;
 
   RegisterRunOnce(executable, options_.module_path);
-  WriteDownloadLocation(executable, path);
+  // The run goes on without it, but a later run will not find this target
+  // to resume: that is said where the program's diagnostics go.
+  if (!WriteDownloadLocation(executable, path)) {
+    const std::string text = "The settings store could not keep the download's target " + path +
+                             "; a later run cannot resume it.";
+    LibraryLogError(text);
+    std::fprintf(stderr, "%s: %s\n", kProductTitle, text.c_str());
+  }
 
   if (services_.http->SetStreamToFile(handle, true, path) != 0) return false;
   if (services_.http->SetUrl(handle, url) != 0) return false;

@@ -143,7 +143,7 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       facts.length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
       facts.held = rangeOffset_;
       facts.announced = announcedTotal_;
-      facts.sameVersion = version.empty() ? true : version == validator_;
+      facts.sameVersion = version.empty() || version == validator_;
       const WsRangeAnswer answer = JudgeRangedAnswer(facts);
       switch (answer.verdict) {
         case WsRangeVerdict::kResume:

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -243,6 +244,23 @@ TEST_F(AppFlowTest, ATargetThatIsNotARegularFileIsRefusedWithoutWaiting) {
   ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
   EXPECT_TRUE(S_ISFIFO(info.st_mode));
   EXPECT_EQ(ReadDownloadLocation(kExecutable), dir_.file("good.bin"));
+}
+
+// A settings store that cannot be read or written (here a FIFO in its
+// place) holds nothing up: the program asks for a target and downloads
+// into it, and says on its diagnostics that a later run cannot resume it.
+TEST_F(AppFlowTest, AStoreThatCannotKeepTheTargetIsSaidAndTheRunGoesOn) {
+  const std::string store = home_.user_settings();
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  std::filesystem::remove(store);
+  ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+  ui_.choices = {dir_.file("good.bin")};
+  ::testing::internal::CaptureStderr();
+  Run();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::filesystem::remove(store);
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
+  EXPECT_NE(said.find("a later run cannot resume it"), std::string::npos) << said;
 }
 
 // Another copy of the program is writing the stored target: this copy
