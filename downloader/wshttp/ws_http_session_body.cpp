@@ -44,6 +44,7 @@ void WsHttpSession::OpenTargetFile() {
   fileHandle = OpenForAppend(targetPath);
   if (fileHandle < 0) {
     if (errno == EWOULDBLOCK) ReportError("The target file is being written by another program.");
+    if (errno == EINVAL || errno == EISDIR || errno == ENXIO) ReportError("The target is not a regular file.");
     throw WsErrorTargetFile;
   }
   struct stat info;

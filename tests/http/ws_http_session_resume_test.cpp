@@ -437,12 +437,24 @@ TEST_F(ResumeTest, AStallMidBodyEndsWithTheReceiveTimeout) {
   EXPECT_EQ(30000u, progress_of(session_).bytesReceived);
 }
 
+// A target that does not open, or that is no regular file (a device, a
+// FIFO with or without a reader, a folder), fails the transfer at once:
+// nothing waits on it and nothing is written to it.
 TEST_F(ResumeTest, TargetFileFailuresAreReported) {
-  session_.SetStreamToFile(true, env_.home().root() + "/missing-folder/file.bin");
-  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
-  session_.SetStreamToFile(true, "/dev/full");  // every write fails
-  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
-  EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+  const std::string fifo = env_.home().root() + "/pipe.bin";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO with a reader opens for writing
+  ASSERT_GE(reader, 0);
+  for (const std::string& path : {env_.home().root() + "/missing-folder/file.bin", std::string("/dev/full"),
+                                   fifo, env_.home().root()}) {
+    SCOPED_TRACE(path);
+    session_.SetStreamToFile(true, path);
+    EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
+    EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+  }
+  char byte;
+  EXPECT_EQ(0, ::read(reader, &byte, 1));  // nothing was written into the FIFO
+  ::close(reader);
 }
 
 // Another copy of the program is writing the target: this one does not
