@@ -81,9 +81,15 @@ void WsHttpSession::StartFileOver(uint64_t total) {
     ReportError("Could not empty the target file: " + WsString(std::strerror(errno)));
     throw WsErrorTargetFile;
   }
+  heldTag_ = EtagOfAnswer();  // the answer at hand now starts the file
   std::lock_guard<std::mutex> lock(progressMutex_);
   progress.bytesReceived = 0;
   progress.totalSize = total;
+}
+
+WsString WsHttpSession::EtagOfAnswer() {
+  WsString etag;
+  return QueryHeaderText("ETag", etag) ? etag : WsString();
 }
 
 WsString WsHttpSession::ValidatorOfAnswer() {
@@ -102,7 +108,10 @@ void WsHttpSession::KeepAnnouncedTotal(const WsString& current, uint64_t total) 
   }
 }
 
-void WsHttpSession::KeepValidatorOfAnswer(uint64_t total) { AdoptValidator(ValidatorOfAnswer(), total); }
+void WsHttpSession::KeepValidatorOfAnswer(uint64_t total) {
+  heldTag_ = EtagOfAnswer();
+  AdoptValidator(ValidatorOfAnswer(), total);
+}
 
 // Decides how the answer at hand meets the bytes already in the target
 // file. An answer to an unranged request is the file from byte 0: with
@@ -144,7 +153,9 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       facts.length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
       facts.held = rangeOffset_;
       facts.announced = announcedTotal_;
-      facts.sameVersion = version.empty() || version == validator_;
+      // A tag that changed since the held bytes came (a weak one too) says
+      // the answer is of another version, whatever the validator says.
+      facts.sameVersion = (version.empty() || version == validator_) && !EtagsDiffer(heldTag_, EtagOfAnswer());
       const WsRangeAnswer answer = JudgeRangedAnswer(facts);
       switch (answer.verdict) {
         case WsRangeVerdict::kResume:

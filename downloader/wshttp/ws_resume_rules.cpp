@@ -1,6 +1,8 @@
 // Placement of a ranged answer's body and the choice of validator.
 #include "wshttp/ws_resume_rules.h"
 
+#include <string>
+
 #include "platform/http_headers.h"
 
 namespace {
@@ -54,6 +56,14 @@ WsString SelectValidator(const WsString* etag, const WsString* lastModified) {
   if (Sendable(etag) && etag->compare(0, 2, "W/") != 0) return *etag;
   if (Sendable(lastModified)) return *lastModified;
   return WsString();
+}
+
+bool EtagsDiffer(const WsString& a, const WsString& b) {
+  if (a.empty() || b.empty()) return false;
+  const auto opaque = [](const WsString& tag) -> std::string {
+    return tag.compare(0, 2, "W/") == 0 ? tag.substr(2) : std::string(tag);
+  };
+  return opaque(a) != opaque(b);
 }
 
 bool IsSendableValidator(const WsString& text) { return Sendable(&text); }

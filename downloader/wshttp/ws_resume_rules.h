@@ -46,6 +46,12 @@ WsRangeAnswer JudgeRangedAnswer(const WsRangedAnswerFacts& facts);
 // are not kept.
 WsString SelectValidator(const WsString* etag, const WsString* lastModified);
 
+// True when both ETags are known (either may be weak) and name different
+// versions by the weak comparison (a "W/" prefix ignored): a weak tag can
+// never vouch that two bodies are the same bytes, but a change of tag says
+// for sure that they are not.
+bool EtagsDiffer(const WsString& a, const WsString& b);
+
 // True for a text that may go back as a validator: 1 to 512 bytes, no
 // control character.
 bool IsSendableValidator(const WsString& text);

@@ -220,6 +220,39 @@ TEST_F(ResumeTest, AfterARestartAChangedFileIsNeverSplicedOntoTheHeldBytes) {
   std::filesystem::remove(store);
 }
 
+// Within one run, a server that gives only weak tags (which cannot serve
+// If-Range) changes its file between two attempts: the changed tag of the
+// range answer says so, and the held bytes are not continued with the new
+// version's rest. An unchanged weak tag still continues them by range.
+TEST_F(ResumeTest, WithinARunAChangedWeakTagIsNeverContinued) {
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin",
+                         Scenario::parse("size=" + std::to_string(kSize) + " etag=W/\"v1\" drop=120000"));
+    EXPECT_EQ(WsErrorConnection, submit(session, url()));
+    const uint64_t held = progress_of(session).bytesReceived;
+    ASSERT_GT(held, 0u);
+
+    Scenario second = Scenario::parse(changed ? "etag=W/\"v2\"" : "etag=W/\"v1\"");
+    second.pattern_size = kSize;
+    if (changed) {
+      second.pattern_size = 0;
+      second.body = std::string(kSize, 'B');
+    }
+    server_.set_scenario("/file.bin", second);
+    server_.clear_requests();
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == second.payload(0, kSize)) << "old bytes spliced onto the new version";
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
+    EXPECT_EQ(changed ? 2u : 1u, requests.size());
+  }
+}
+
 // Within one run, another writer grows (or cuts) the file between two
 // attempts: the held length is what the file now holds, judged as for a
 // file found at the start of a run: complete when it holds the whole

@@ -117,6 +117,19 @@ TEST(RangedAnswer, OnlyAPartialContentAtTheHeldOffsetResumes) {
   }
 }
 
+TEST(RangedAnswer, TagsDifferByTheWeakComparison) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool differ;
+  } rows[] = {
+      {"\"v1\"", "\"v1\"", false}, {"W/\"v1\"", "\"v1\"", false}, {"W/\"v1\"", "W/\"v1\"", false},
+      {"W/\"v1\"", "W/\"v2\"", true}, {"\"v1\"", "\"v2\"", true},     {"", "W/\"v2\"", false},
+      {"\"v1\"", "", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.differ, EtagsDiffer(row.a, row.b)) << row.a << " " << row.b;
+}
+
 TEST(RangedAnswer, ValidatorPrefersAStrongTag) {
   WsString strong = "\"abc\"", weak = "W/\"abc\"", date = "Wed, 21 Oct 2015 07:28:00 GMT";
   EXPECT_EQ(strong, SelectValidator(&strong, &date));
