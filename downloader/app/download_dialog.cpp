@@ -10,6 +10,7 @@
 #include "app/download_texts.h"
 #include "app/string_table.h"
 #include "app/text_format.h"
+#include "platform/file_access.h"
 #include "wshttp/ws_status.h"
 
 namespace downloader {
@@ -18,12 +19,11 @@ namespace {
 // Deletes the target when it exists and is empty, so a failure never
 // removes data a later run could resume from.
 void RemoveIfEmpty(const std::string& path) {
-  struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: only an empty regular file is removed.
+  const int fd = dl::platform::open_regular_file(path, O_RDONLY);
   if (fd < 0) return;
   struct stat opened;
-  const bool empty = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_size == 0;
+  const bool empty = ::fstat(fd, &opened) == 0 && opened.st_size == 0;
   ::close(fd);
   if (empty) ::unlink(path.c_str());
 }

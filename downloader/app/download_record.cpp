@@ -33,8 +33,8 @@ WsString ReadDownloadLocation(const WsString& executable_name) {
   return location;
 }
 
-void WriteDownloadLocation(const WsString& executable_name, const WsString& path) {
-  RegSetString(GetDownloadRecordKey(executable_name), kLocation, path, kWsRegCurrentUser);
+bool WriteDownloadLocation(const WsString& executable_name, const WsString& path) {
+  return RegSetString(GetDownloadRecordKey(executable_name), kLocation, path, kWsRegCurrentUser);
 }
 
 uint32_t ReadDownloadDuration(const WsString& executable_name) {

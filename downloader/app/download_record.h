@@ -26,7 +26,9 @@ WsString GetProductVersion();
 
 WsString GetDownloadRecordKey(const WsString& executable_name);
 WsString ReadDownloadLocation(const WsString& executable_name);
-void WriteDownloadLocation(const WsString& executable_name, const WsString& path);
+// False when the store could not keep it (a later run then does not find
+// the target).
+bool WriteDownloadLocation(const WsString& executable_name, const WsString& path);
 uint32_t ReadDownloadDuration(const WsString& executable_name);
 int32_t ReadDownloadDisconnects(const WsString& executable_name);
 void WriteDownloadDuration(const WsString& executable_name, uint32_t value);

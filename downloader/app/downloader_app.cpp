@@ -1,28 +1,16 @@
 // The run of the download program from start to end.
 #include "app/downloader_app.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "app/download_record.h"
 #include "app/string_table.h"
 #include "app/text_format.h"
 #include "wshttp/ws_files.h"
+#include "wshttp/ws_log.h"
 
 namespace downloader {
-namespace {
-
-// Opens the file for reading and writing, creating it when missing and
-// emptying it when truncate is set; true when it opened. A file that
-// another copy of the program is writing does not open (its lock).
-bool OpenTarget(const std::string& path, bool truncate) {
-  const int fd = OpenExclusiveForWriting(path, O_RDWR, truncate);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
-}
-
-}  // namespace
 
 CDownloaderApp::CDownloaderApp(const Services& services, Options options)
     : services_(services), options_(std::move(options)) {}
@@ -36,9 +24,18 @@ std::string CDownloaderApp::FilterFor(const std::string& file_name, std::string*
   return "*." + *extension + "|*." + *extension + "|" + all_files;
 }
 
-bool CDownloaderApp::TargetStillUsable(const std::string& path) const {
+bool CDownloaderApp::TargetStillUsable(const std::string& path) {
   if (path.empty() || !FileExists(path)) return false;
-  return OpenTarget(path, false);
+  if (target_lock_.Acquire(path, false)) return true;
+  // Another copy of the program is downloading into it: say so before
+  // asking for another target, as for a chosen file that cannot be saved.
+  if (errno == EWOULDBLOCK) ShowTargetFileError();
+  return false;
+}
+
+void CDownloaderApp::ShowTargetFileError() {
+  services_.ui->ShowMessage(LoadResourceString(kStrProductTitle), LoadResourceString(kStrTargetFileError),
+                            MessageIcon::kNone);
 }
 
 bool CDownloaderApp::ChooseTargetFile(std::string* path, bool truncate_existing) {
@@ -51,12 +48,13 @@ bool CDownloaderApp::ChooseTargetFile(std::string* path, bool truncate_existing)
     if (!services_.ui->ChooseSaveFile(options, &chosen)) return false;
     // The user confirmed any overwrite in the dialog: an existing file is
     // emptied, a new one created, so the transfer starts from the beginning.
-    if (!chosen.empty() && OpenTarget(chosen, truncate_existing)) {
+    // Anything but a regular file, and a file another copy of the program
+    // is writing, is refused.
+    if (!chosen.empty() && target_lock_.Acquire(chosen, truncate_existing)) {
       *path = chosen;
       return true;
     }
-    services_.ui->ShowMessage(LoadResourceString(kStrProductTitle), LoadResourceString(kStrTargetFileError),
-                              MessageIcon::kNone);
+    ShowTargetFileError();
   }
 }
 
@@ -87,7 +85,14 @@ bool CDownloaderApp::InitInstance() {
   if (path.empty() && !ChooseTargetFile(&path, true)) return false;
 
   RegisterRunOnce(executable, options_.module_path);
-  WriteDownloadLocation(executable, path);
+  // The run goes on without it, but a later run will not find this target
+  // to resume: that is said where the program's diagnostics go.
+  if (!WriteDownloadLocation(executable, path)) {
+    const std::string text = "The settings store could not keep the download's target " + path +
+                             "; a later run cannot resume it.";
+    LibraryLogError(text);
+    std::fprintf(stderr, "%s: %s\n", kProductTitle, text.c_str());
+  }
 
   if (services_.http->SetStreamToFile(handle, true, path) != 0) return false;
   if (services_.http->SetUrl(handle, url) != 0) return false;
@@ -117,6 +122,9 @@ bool CDownloaderApp::InitInstance() {
     default:
       break;
   }
+  // The target is this copy's until its dialog has ended and the end code
+  // has been acted on.
+  target_lock_.Release();
   services_.http->Close(handle);
   try {
     if (report) report->Send();

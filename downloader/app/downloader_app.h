@@ -1,6 +1,6 @@
 // CDownloaderApp: the whole run of the download program. It opens the
 // request, checks the URL, settles the target file (the stored record, else
-// a Save-As dialog on the Desktop), registers the run-once entry, stores the
+// a Save-As dialog on the Desktop) and holds it for the whole run, registers the run-once entry, stores the
 // target, points the request at the URL streaming into the file, runs the
 // download dialog, acts on its end code, closes the request and sends the
 // closing report.
@@ -12,6 +12,7 @@
 #include "app/dialog_view.h"
 #include "app/http_port.h"
 #include "app/report_port.h"
+#include "wshttp/ws_files.h"
 
 namespace downloader {
 
@@ -35,6 +36,7 @@ class CDownloaderApp {
   // Runs the program from start to end; always false (nothing runs after).
   bool InitInstance();
   // Asks for the target until one opens (true) or the user cancels (false).
+  // The target chosen is held (WsTargetLock) until the run ends.
   bool ChooseTargetFile(std::string* path, bool truncate_existing);
 
   // The Save-As filter for an offered file name, and its extension.
@@ -44,12 +46,16 @@ class CDownloaderApp {
   int end_code() const { return end_code_; }
 
  private:
-  bool TargetStillUsable(const std::string& path) const;
+  bool TargetStillUsable(const std::string& path);
+  void ShowTargetFileError();
   void ShowInExplorer(const std::string& path);
 
   Services services_;
   Options options_;
   int end_code_ = 0;
+  // The target file, held from the moment it is settled to the end of the
+  // run, so that no second copy writes into it meanwhile.
+  WsTargetLock target_lock_;
 };
 
 }  // namespace downloader

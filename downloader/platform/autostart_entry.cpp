@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/file_access.h"
 #include "platform/known_folders.h"
 
 namespace dl::platform {
@@ -28,17 +29,6 @@ std::string SafeName(const std::string& name) {
 bool MakeFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST) return true;
   return false;
-}
-
-bool WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Well-formed UTF-8 (a desktop entry is UTF-8 text; a launcher refuses
@@ -151,15 +141,10 @@ bool write_autostart_entry(const std::string& name, const std::string& program,
                               "\nNoDisplay=true\nTerminal=false\nX-GNOME-Autostart-enabled=true\n";
   const std::string config = config_home_folder();
   if (!MakeFolder(config) || !MakeFolder(config + "/autostart")) return false;
-  const std::string temp = path + ".tmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) return false;
-  const bool written = WriteAll(fd, content) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written || ::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  // Replaced whole through a temporary file of its own (two copies may
+  // register at once); a link stays a link, and nothing at the path or
+  // beside it that is not a regular file is written into.
+  return replace_file_contents(path, content, 0644, false);
 }
 
 bool remove_autostart_entry(const std::string& name) {

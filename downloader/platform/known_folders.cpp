@@ -4,14 +4,19 @@
 // path, in double quotes).
 #include "platform/known_folders.h"
 
-#include <cstdlib>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/file_access.h"
 
 namespace dl::platform {
 namespace {
 
-constexpr std::streamsize kMaxUserDirsBytes = 64 * 1024;
+constexpr size_t kMaxUserDirsBytes = 64 * 1024;
 
 std::string absolute_env(const char* name) {
   const char* value = std::getenv(name);
@@ -61,12 +66,20 @@ bool parse_desktop_line(const std::string& line, const std::string& home, std::s
 std::string desktop_from_user_dirs(const std::string& home) {
   const std::string config = config_home_folder();
   if (config.empty()) return std::string();
-  std::ifstream file(config + "/user-dirs.dirs", std::ios::binary);
-  if (!file) return std::string();
+  // Opened without waiting: a FIFO or a device there is no file to read.
+  const int fd = open_regular_file(config + "/user-dirs.dirs", O_RDONLY);
+  if (fd < 0) return std::string();
   // Read a bounded prefix: the file could be anything, even endless.
   std::string text(static_cast<size_t>(kMaxUserDirsBytes), '\0');
-  file.read(&text[0], kMaxUserDirsBytes);
-  text.resize(static_cast<size_t>(file.gcount()));
+  size_t got = 0;
+  while (got < text.size()) {
+    const ssize_t n = ::read(fd, &text[got], text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  text.resize(got);
   std::string found;
   size_t pos = 0;
   while (pos < text.size()) {

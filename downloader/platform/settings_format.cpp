@@ -22,15 +22,33 @@
 // The file comes from outside, so the parser trusts nothing: a bad line is
 // skipped (and reported), the limits of settings_store.h are enforced, a
 // value line before any key is skipped, a repeated key adds to the first one
-// and a repeated value name keeps the first value.
+// and a repeated value name keeps the first value. Comments, and every line
+// skipped, are kept: the writer puts them back after the first line, a
+// skipped one as a comment that begins with kUnreadableLineNote, so that a
+// damaged store stays writable and loses no line, and no value read as
+// missing (or shadowed by a first one) comes back after a change.
 #include "platform/settings_format.h"
 
 #include "platform/settings_store.h"
 
 namespace dl::platform {
+
+const char kUnreadableLineNote[] = "# unreadable: ";
+
 namespace {
 
 constexpr std::string_view kMagic = "WsSettings 1";
+
+// A kept line never ends in a CR: the parser takes one CR off a line's end,
+// so a note that ended in one would read back changed.
+void keep_note(SettingsDocument& doc, std::string note) {
+  while (!note.empty() && note.back() == '\r') note.pop_back();
+  doc.notes.push_back(std::move(note));
+}
+
+void keep_unreadable(SettingsDocument& doc, std::string_view line) {
+  keep_note(doc, kUnreadableLineNote + std::string(line));
+}
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 int hex_value(char c) {
@@ -197,10 +215,13 @@ SettingsEntry* find_entry(SettingsKey& key, std::string_view name) {
 
 bool parse_settings(std::string_view text, SettingsDocument& doc) {
   doc.keys.clear();
+  doc.notes.clear();
+  doc.writable = true;
   bool clean = true;
   if (text.size() > kMaxSettingsFile) {
     text = text.substr(0, kMaxSettingsFile);
     clean = false;
+    doc.writable = false;  // the rest was never read, so a rewrite would cut it
   }
   SettingsKey* current = nullptr;
   bool first = true;
@@ -215,22 +236,31 @@ bool parse_settings(std::string_view text, SettingsDocument& doc) {
       first = false;
       if (line != kMagic) {
         clean = false;  // not one of our files: read what parses, no more
+        doc.writable = false;
       }
       continue;
     }
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty()) continue;
+    if (line[0] == '#') {
+      keep_note(doc, std::string(line));
+      continue;
+    }
     if (line[0] == '[') {
       std::string path;
       if (line.size() < 2 || line.back() != ']' || !unescape(line.substr(1, line.size() - 2), path) ||
           !valid_key_path(path)) {
         clean = false;
+        keep_unreadable(doc, line);
         current = nullptr;  // its value lines have no key to go to
         continue;
       }
       current = &doc.add_key(path);
       continue;
     }
-    if (current == nullptr || !parse_value_line(line, *current)) clean = false;
+    if (current == nullptr || !parse_value_line(line, *current)) {
+      clean = false;
+      keep_unreadable(doc, line);
+    }
   }
   return clean;
 }
@@ -238,6 +268,10 @@ bool parse_settings(std::string_view text, SettingsDocument& doc) {
 std::string serialize_settings(const SettingsDocument& doc) {
   std::string out(kMagic);
   out.push_back('\n');
+  for (const std::string& note : doc.notes) {
+    out += note;
+    out.push_back('\n');
+  }
   for (const SettingsKey& key : doc.keys) {
     out.push_back('[');
     append_escaped(out, key.path);

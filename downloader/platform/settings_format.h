@@ -24,6 +24,15 @@ struct SettingsKey {
 
 struct SettingsDocument {
   std::vector<SettingsKey> keys;
+  // Lines that hold no record, kept so that a rewrite loses none of them:
+  // comments as they were, and lines that could not be read, turned into
+  // comments (so a value never comes back from one). Written after the
+  // first line.
+  std::vector<std::string> notes;
+  // False for a text that is not a store of ours (its first line is not
+  // the magic line) or is over the file limit: what parses of it is read,
+  // but it is never written over.
+  bool writable = true;
 
   SettingsKey* find_key(std::string_view path);
   // Stored, an ancestor of a stored key, or the root (empty path).
@@ -43,8 +52,12 @@ bool valid_key_path(std::string_view path);
 bool valid_value_name(std::string_view name);
 
 // Reads a file's text. Lines that do not parse, or that break a limit, are
-// skipped and make the result false; doc keeps every line that parsed.
+// skipped as records, kept in notes, and make the result false; doc keeps
+// every line that parsed.
 bool parse_settings(std::string_view text, SettingsDocument& doc);
 std::string serialize_settings(const SettingsDocument& doc);
+
+// The prefix of the comment that keeps a line the parser could not read.
+extern const char kUnreadableLineNote[];
 
 }  // namespace dl::platform

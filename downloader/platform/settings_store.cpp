@@ -1,8 +1,9 @@
 // The settings store: roots, reads, and changes made under the root's lock
 // and written atomically (temporary file, fsync, rename, fsync of the
-// folder). A root whose file does not parse cleanly is still read (the lines
-// that parse), but no change is written over it, so a damaged or hand-edited
-// file is never silently cut down.
+// folder). A root whose file has lines that do not parse is still read (the
+// lines that parse) and written: the lines it could not read are kept as
+// comments, so a damaged or hand-edited file is never silently cut down. A
+// file that is not a store of ours is read but never written over.
 #include "platform/settings_store.h"
 
 #include <atomic>
@@ -13,8 +14,10 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "platform/file_access.h"
 #include "platform/known_folders.h"
 #include "platform/settings_format.h"
 
@@ -29,15 +32,15 @@ std::mutex g_overrideMutex;
 std::string g_overrides[2];
 std::atomic<SettingsFaultHook> g_faultHook{nullptr};
 
+// The wait for a root's lock: this many tries, this far apart (2 s in all).
+constexpr int kLockTries = 200;
+constexpr long kLockPauseNs = 10 * 1000 * 1000;
+
 int root_index(SettingsRoot root) { return root == SettingsRoot::CurrentUser ? 0 : 1; }
 
 std::string env_path(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr ? std::string(value) : std::string();
-}
-
-void fault(int stage) {
-  if (SettingsFaultHook hook = g_faultHook.load()) hook(stage);
 }
 
 // Closes a descriptor when leaving scope.
@@ -51,39 +54,25 @@ struct Fd {
   Fd& operator=(const Fd&) = delete;
 };
 
-bool write_all(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string parent_folder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Creates the folders of path that are missing (the settings file's own
 // folder, never anything derived from a key).
 bool make_folders(const std::string& folder, mode_t mode) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) == 0) return S_ISDIR(info.st_mode);
-  const std::string parent = parent_folder(folder);
+  const std::string parent = folder_of(folder);
   if (parent != folder && !make_folders(parent, mode)) return false;
   return ::mkdir(folder.c_str(), mode) == 0 || errno == EEXIST;
 }
 
 enum class ReadOutcome { Ok, Missing, Error };
 
+// A root's text. Anything but a regular file at the path (a FIFO, a
+// device, a folder) is a root that cannot be read; it is opened without
+// waiting, so it never blocks the program.
 ReadOutcome read_text(const std::string& path, std::string& text) {
   text.clear();
   if (path.empty()) return ReadOutcome::Error;
-  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd file(open_regular_file(path, O_RDONLY));
   if (file.fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Error;
   char buffer[65536];
   while (true) {
@@ -105,61 +94,56 @@ ReadOutcome load(SettingsRoot root, SettingsDocument& doc) {
   return outcome;
 }
 
-bool replace_file(const std::string& path, const std::string& text, mode_t mode) {
-  const std::string temp = path + ".tmp";  // one writer at a time: we hold the lock
-  {
-    Fd file(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
-    if (file.fd < 0) return false;
-    const size_t half = text.size() / 2;
-    bool ok = write_all(file.fd, text.data(), half);
-    if (ok) fault(1);
-    ok = ok && write_all(file.fd, text.data() + half, text.size() - half) && ::fsync(file.fd) == 0;
-    if (!ok) {
-      ::unlink(temp.c_str());
-      return false;
-    }
+// Takes the root's lock. Writers hold it for one read-modify-write, so a
+// lock that stays taken for seconds belongs to a writer that is stuck
+// (stopped, or on a file system that hangs): the change fails then rather
+// than keep the program waiting with no end.
+bool take_lock(int fd) {
+  for (int tries = 0; tries < kLockTries; ++tries) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    const struct timespec pause = {0, kLockPauseNs};
+    ::nanosleep(&pause, nullptr);
   }
-  fault(2);
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  Fd folder(::open(parent_folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.fd >= 0) ::fsync(folder.fd);
-  return true;
+  return false;
 }
 
 // One change of a root: lock, read, change, write. With create false, a
 // root without a file is changed in memory only (a removal then finds
-// nothing) and nothing is created on disk.
+// nothing) and nothing is created on disk. A root file that is a link is
+// written through it: the file it leads to is replaced, and locked.
 SettingsResult modify(SettingsRoot root, bool create,
                       const std::function<SettingsResult(SettingsDocument&)>& change) {
-  const std::string path = settings_file(root);
-  if (path.empty()) return SettingsResult::IoError;
+  const std::string named = settings_file(root);
+  if (named.empty()) return SettingsResult::IoError;
+  const std::string path = replaced_path(named);
   const bool user = root == SettingsRoot::CurrentUser;
   SettingsDocument doc;
   std::string oldText;
   if (!create) {
     if (read_text(path, oldText) == ReadOutcome::Missing) return change(doc);
-  } else if (!make_folders(parent_folder(path), user ? 0700 : 0755)) {
+  } else if (!make_folders(folder_of(path), user ? 0700 : 0755)) {
     return SettingsResult::IoError;
   }
-  Fd lock(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.fd < 0) return SettingsResult::IoError;
-  while (::flock(lock.fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return SettingsResult::IoError;
-  }
+  Fd lock(open_regular_file(path + ".lock", O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
+  if (lock.fd < 0 || !take_lock(lock.fd)) return SettingsResult::IoError;
   const ReadOutcome outcome = read_text(path, oldText);
   if (outcome == ReadOutcome::Error) return SettingsResult::IoError;
-  if (outcome == ReadOutcome::Ok && !parse_settings(oldText, doc)) return SettingsResult::IoError;
+  if (outcome == ReadOutcome::Ok) {
+    // Lines it cannot read are kept (as comments) and the root stays
+    // writable; a file that is not a store of ours is never written over.
+    parse_settings(oldText, doc);
+    if (!doc.writable) return SettingsResult::IoError;
+  }
   const SettingsResult result = change(doc);
   if (result != SettingsResult::Ok) return result;
   const std::string newText = serialize_settings(doc);
   // A file the parser would refuse to read back is not written.
   if (newText.size() > kMaxSettingsFile) return SettingsResult::Invalid;
   if (outcome == ReadOutcome::Ok && newText == oldText) return SettingsResult::Ok;
-  return replace_file(path, newText, user ? 0600 : 0644) ? SettingsResult::Ok
-                                                         : SettingsResult::IoError;
+  return replace_file_contents(path, newText, user ? 0600 : 0644, true, g_faultHook.load())
+             ? SettingsResult::Ok
+             : SettingsResult::IoError;
 }
 
 }  // namespace

@@ -10,7 +10,13 @@
 // flock on "<file>.lock": the new content goes to a temporary file in the
 // same folder, is fsync'ed and renamed over the old one, so concurrent
 // writers (threads or processes) lose nothing and a crash leaves either the
-// old or the new file whole. Readers take no lock.
+// old or the new file whole. Readers take no lock. A root file that is a
+// symbolic link stays one: the file it leads to is the one locked and
+// replaced. Anything but a regular file at a root's path (a FIFO, a device,
+// a folder) is a root that cannot be read or written (IoError); it never
+// blocks the program. Lines of a root file that do not parse are kept as
+// comments when the file is written again; a file that is not a store of
+// ours (another first line) is read for what parses but never written.
 //
 // Default locations: per-user "$XDG_CONFIG_HOME/Vantorel/settings.reg"
 // (XDG_CONFIG_HOME defaulting to ~/.config), machine

@@ -89,6 +89,7 @@ void WsHttpSession::GetProgress(WsDownloadProgress& out) const {
 WsString WsHttpSession::GetResumeValidator() const { return validator_; }
 void WsHttpSession::SetResumeValidator(const WsString& validator) {
   validator_ = validator;
+  heldTag_.clear();
   announcedTotal_ = 0;  // the length of that version is not known here
 }
 void WsHttpSession::SetTransport(HttpTransport* transport) { transport_ = transport; }

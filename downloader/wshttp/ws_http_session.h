@@ -117,6 +117,8 @@ class WsHttpSession {
   void KeepAnnouncedTotal(const WsString& current, uint64_t total);
   // The validator of the answer at hand, empty when it has none.
   WsString ValidatorOfAnswer();
+  // The answer's ETag as sent (weak or strong), empty when it has none.
+  WsString EtagOfAnswer();
   // The stored validator and length of a file held from an earlier run.
   void LoadStoredValidator();
   // Fails the transfer when the next n body bytes would pass the end the
@@ -150,6 +152,7 @@ class WsHttpSession {
   uint32_t answerStatus_ = 0;         // the answer's HTTP status
   bool answerWithoutBody_ = false;    // the answer completes the file without a body
   WsString validator_;
+  WsString heldTag_;                  // the ETag (weak too) of the answer the held bytes came from in this run
   uint64_t announcedTotal_ = 0;       // the whole length validator_'s version announced (0: unknown)
   uint64_t answerStart_ = 0;          // the bytes held when the answer at hand began its body
   uint64_t answerEnd_ = 0;            // the offset the answer's body may not pass (0: no bound)

@@ -44,6 +44,7 @@ void WsHttpSession::OpenTargetFile() {
   fileHandle = OpenForAppend(targetPath);
   if (fileHandle < 0) {
     if (errno == EWOULDBLOCK) ReportError("The target file is being written by another program.");
+    if (errno == EINVAL || errno == EISDIR || errno == ENXIO) ReportError("The target is not a regular file.");
     throw WsErrorTargetFile;
   }
   struct stat info;
@@ -64,7 +65,11 @@ void WsHttpSession::LoadStoredValidator() {
 void WsHttpSession::AdoptValidator(const WsString& validator, uint64_t total) {
   validator_ = validator;
   announcedTotal_ = total;
-  StoreResumeValidator(targetPath, validator_, total);
+  // Not kept: a later run finds the held bytes without it and fetches the
+  // file whole (or, under a validator kept before, the server's If-Range
+  // decides); the log says so.
+  if (!StoreResumeValidator(targetPath, validator_, total))
+    ReportError("Could not store the resume state of the target file; a later run fetches it whole.");
 }
 
 // Empties the target file and counts nothing held; the answer's body then
@@ -76,9 +81,15 @@ void WsHttpSession::StartFileOver(uint64_t total) {
     ReportError("Could not empty the target file: " + WsString(std::strerror(errno)));
     throw WsErrorTargetFile;
   }
+  heldTag_ = EtagOfAnswer();  // the answer at hand now starts the file
   std::lock_guard<std::mutex> lock(progressMutex_);
   progress.bytesReceived = 0;
   progress.totalSize = total;
+}
+
+WsString WsHttpSession::EtagOfAnswer() {
+  WsString etag;
+  return QueryHeaderText("ETag", etag) ? etag : WsString();
 }
 
 WsString WsHttpSession::ValidatorOfAnswer() {
@@ -97,7 +108,10 @@ void WsHttpSession::KeepAnnouncedTotal(const WsString& current, uint64_t total) 
   }
 }
 
-void WsHttpSession::KeepValidatorOfAnswer(uint64_t total) { AdoptValidator(ValidatorOfAnswer(), total); }
+void WsHttpSession::KeepValidatorOfAnswer(uint64_t total) {
+  heldTag_ = EtagOfAnswer();
+  AdoptValidator(ValidatorOfAnswer(), total);
+}
 
 // Decides how the answer at hand meets the bytes already in the target
 // file. An answer to an unranged request is the file from byte 0: with
@@ -117,6 +131,17 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       total = progress.totalSize;
     }
     answerStart_ = held;
+    if (rangeOffset_ > 0 && held != rangeOffset_) {
+      // The file is no longer as long as when the request went out (another
+      // writer grew or cut it): ask again from its real length, and judge
+      // that answer as for a file found at opening, so a file grown whole
+      // is complete and never emptied.
+      LibraryLog("\t[Submit]: The file changed its length meanwhile, so ask again from its end.");
+      ResubmitGetRequest(path, flags);
+      WsString text;
+      present = QueryHeaderText("Content-Length", text);
+      continue;
+    }
     if (rangeOffset_ > 0) {
       WsString contentRange;
       const bool hasRange = QueryHeaderText("Content-Range", contentRange);
@@ -128,9 +153,10 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       facts.length = present && total >= rangeOffset_ ? total - rangeOffset_ : 0;
       facts.held = rangeOffset_;
       facts.announced = announcedTotal_;
-      facts.sameVersion = version.empty() || version == validator_;
-      WsRangeAnswer answer = JudgeRangedAnswer(facts);
-      if (held != rangeOffset_) answer.verdict = WsRangeVerdict::kRetryWhole;
+      // A tag that changed since the held bytes came (a weak one too) says
+      // the answer is of another version, whatever the validator says.
+      facts.sameVersion = (version.empty() || version == validator_) && !EtagsDiffer(heldTag_, EtagOfAnswer());
+      const WsRangeAnswer answer = JudgeRangedAnswer(facts);
       switch (answer.verdict) {
         case WsRangeVerdict::kResume:
           SetTotalSize(answer.total);
@@ -196,6 +222,17 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
     }
     const WsString current = ValidatorOfAnswer();
     const bool changed = !validator_.empty() && !current.empty() && current != validator_;
+    if (validator_.empty() && held != total) {
+      // Bytes held from an earlier run without a validator stored with
+      // them (the store could not be written, or the server gave none, or
+      // only a weak one): nothing tells that they are of the version this
+      // answer sends, so they are never continued. This answer is the whole
+      // file: it starts the file over.
+      LibraryLog("\t[Submit]: The held file has no validator, so start it over.");
+      StartFileOver(total);
+      AdoptValidator(current, total);
+      return;
+    }
     if (held < total && !changed) {
       KeepAnnouncedTotal(current, total);
       SetStatus(WsStatusResuming);
@@ -206,7 +243,8 @@ void WsHttpSession::PlaceAnswer(const WsString& path, uint32_t flags, bool prese
       continue;
     }
     if (held == total && !changed) {  // already complete: nothing to read
-      KeepAnnouncedTotal(current, total);
+      // A validator is kept only for bytes known to be of its version.
+      if (!validator_.empty()) KeepAnnouncedTotal(current, total);
       return;
     }
     // Longer than the file, or from another version of it.

@@ -1,6 +1,8 @@
 // Placement of a ranged answer's body and the choice of validator.
 #include "wshttp/ws_resume_rules.h"
 
+#include <string>
+
 #include "platform/http_headers.h"
 
 namespace {
@@ -26,7 +28,8 @@ WsRangeAnswer JudgeRangedAnswer(const WsRangedAnswerFacts& facts) {
     answer.verdict = WsRangeVerdict::kWhole;
     answer.total = facts.lengthPresent ? facts.length : 0;
   } else if (facts.status == 206) {
-    if (parsed && range.has_range && range.first == facts.held) {
+    // A body of another version than the held bytes' never continues them.
+    if (parsed && range.has_range && range.first == facts.held && facts.sameVersion) {
       const uint64_t rangeLength = range.last - range.first + 1;
       if (facts.lengthPresent && facts.length != rangeLength) {
         answer.verdict = WsRangeVerdict::kMalformed;
@@ -53,6 +56,14 @@ WsString SelectValidator(const WsString* etag, const WsString* lastModified) {
   if (Sendable(etag) && etag->compare(0, 2, "W/") != 0) return *etag;
   if (Sendable(lastModified)) return *lastModified;
   return WsString();
+}
+
+bool EtagsDiffer(const WsString& a, const WsString& b) {
+  if (a.empty() || b.empty()) return false;
+  const auto opaque = [](const WsString& tag) -> std::string {
+    return tag.compare(0, 2, "W/") == 0 ? tag.substr(2) : std::string(tag);
+  };
+  return opaque(a) != opaque(b);
 }
 
 bool IsSendableValidator(const WsString& text) { return Sendable(&text); }

@@ -1,6 +1,6 @@
 // How the answer to a ranged request places its body in the target file.
-// Only a 206 whose Content-Range starts at the bytes held continues the
-// file; a 416 whose complete length equals the bytes held means the file is
+// Only a 206 whose Content-Range starts at the bytes held, and that is not
+// of another version than theirs, continues the file; a 416 whose complete length equals the bytes held means the file is
 // already whole (when the same version announced that length before); any
 // other answer's body starts at byte 0, so the file starts over. A 206
 // whose Content-Length is not its range's length is malformed. Also: which validator of an answer a later ranged request
@@ -45,6 +45,12 @@ WsRangeAnswer JudgeRangedAnswer(const WsRangedAnswerFacts& facts);
 // else empty. Texts longer than 512 bytes or holding a control character
 // are not kept.
 WsString SelectValidator(const WsString* etag, const WsString* lastModified);
+
+// True when both ETags are known (either may be weak) and name different
+// versions by the weak comparison (a "W/" prefix ignored): a weak tag can
+// never vouch that two bodies are the same bytes, but a change of tag says
+// for sure that they are not.
+bool EtagsDiffer(const WsString& a, const WsString& b);
 
 // True for a text that may go back as a validator: 1 to 512 bytes, no
 // control character.

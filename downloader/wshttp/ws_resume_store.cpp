@@ -22,6 +22,11 @@ const WsString& LengthKey() {
   return key;
 }
 
+// Removes the value when it is there; true when it is not there afterwards.
+bool RemoveIfStored(const WsString& key, const WsString& name) {
+  return !RegValueExists(key, name, kWsRegCurrentUser) || RegRemoveValue(key, name, kWsRegCurrentUser);
+}
+
 }  // namespace
 
 WsString StoredResumeValidator(const WsString& path) {
@@ -39,16 +44,14 @@ uint64_t StoredResumeTotal(const WsString& path) {
   return total;
 }
 
-void StoreResumeValidator(const WsString& path, const WsString& validator, uint64_t total) {
-  if (path.empty()) return;
-  if (validator.empty()) {
-    RegRemoveValue(ResumeKey(), path, kWsRegCurrentUser);
-  } else {
-    RegSetString(ResumeKey(), path, validator, kWsRegCurrentUser);
-  }
-  if (validator.empty() || total == 0) {
-    RegRemoveValue(LengthKey(), path, kWsRegCurrentUser);
-  } else {
-    RegSetString(LengthKey(), path, WsString(std::to_string(total)), kWsRegCurrentUser);
-  }
+bool StoreResumeValidator(const WsString& path, const WsString& validator, uint64_t total) {
+  if (path.empty()) return false;
+  // The old length goes first and the new one comes last, so a failure
+  // half-way never leaves a length beside a validator it was not announced
+  // with.
+  bool ok = RemoveIfStored(LengthKey(), path);
+  if (validator.empty()) return RemoveIfStored(ResumeKey(), path) && ok;
+  ok = ok && RegSetString(ResumeKey(), path, validator, kWsRegCurrentUser);
+  if (total != 0) ok = ok && RegSetString(LengthKey(), path, WsString(std::to_string(total)), kWsRegCurrentUser);
+  return ok;
 }

@@ -14,7 +14,8 @@
 // text could not go back to a server.
 WsString StoredResumeValidator(const WsString& path);
 // Stores the validator for path with the whole length its version
-// announced (0: unknown); an empty validator removes what is stored.
-void StoreResumeValidator(const WsString& path, const WsString& validator, uint64_t total);
+// announced (0: unknown); an empty validator removes what is stored. False
+// when the store could not be changed so (nothing, or only part, written).
+bool StoreResumeValidator(const WsString& path, const WsString& validator, uint64_t total);
 // The whole length stored with path's validator; 0 when none is stored.
 uint64_t StoredResumeTotal(const WsString& path);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -50,6 +51,7 @@ class FakeRunner : public DialogRunner {
     run_once_during_dialog = RunOnceExists(executable);
     location_during_dialog = ReadDownloadLocation(executable);
     has_report = report != nullptr;
+    target_taken_during_dialog = TakenByAnotherWriter(path);
     return DialogEnd{end_code, end_state};
   }
   std::string executable;
@@ -60,6 +62,17 @@ class FakeRunner : public DialogRunner {
   bool run_once_during_dialog = false;
   std::string location_during_dialog;
   bool has_report = false;
+  bool target_taken_during_dialog = false;
+
+  // Whether a writer of its own (as another copy of the program would
+  // open it) finds the file locked.
+  static bool TakenByAnotherWriter(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return taken;
+  }
 };
 
 class FakeReports : public ReportFactory {
@@ -191,9 +204,68 @@ TEST_F(AppFlowTest, UnusableChoiceShowsTheMessageAndAsksAgain) {
   EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
 }
 
+// The target is this copy's from the moment it is settled (stored or
+// chosen) to the end of the run, the whole dialog included, so another
+// copy started meanwhile cannot write into it; the run's end frees it.
+TEST_F(AppFlowTest, TheTargetIsHeldForTheWholeRun) {
+  for (bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored target" : "chosen target");
+    const std::string target = WriteFile(stored ? "stored.bin" : "chosen.bin", "held");
+    if (stored) {
+      WriteDownloadLocation(kExecutable, target);
+    } else {
+      DeleteDownloadRecord(kExecutable);
+      ui_.choices = {target};
+    }
+    runner_.end_code = kEndKept;
+    Run();
+    ASSERT_EQ(runner_.runs.back(), target);
+    EXPECT_TRUE(runner_.target_taken_during_dialog);
+    EXPECT_FALSE(FakeRunner::TakenByAnotherWriter(target));
+  }
+}
+
+// Anything but a regular file is no target, and none is waited on: a FIFO
+// at the stored path makes the program ask for another target (as a
+// stored file that cannot be opened does); a FIFO, a device or a folder
+// chosen in the Save-As dialog is refused with the message, and the user
+// is asked again. None of them is changed.
+TEST_F(AppFlowTest, ATargetThatIsNotARegularFileIsRefusedWithoutWaiting) {
+  const std::string fifo = dir_.file("pipe.bin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  WriteDownloadLocation(kExecutable, fifo);
+  ui_.choices = {fifo, "/dev/null", dir_.path(), dir_.file("good.bin")};
+  Run();
+  EXPECT_EQ(ui_.save_as.size(), 4u);
+  ASSERT_EQ(ui_.messages.size(), 3u);
+  for (const auto& message : ui_.messages) EXPECT_EQ(message.text, LoadResourceString(kStrTargetFileError));
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
+  struct stat info;
+  ASSERT_EQ(::stat(fifo.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  EXPECT_EQ(ReadDownloadLocation(kExecutable), dir_.file("good.bin"));
+}
+
+// A settings store that cannot be read or written (here a FIFO in its
+// place) holds nothing up: the program asks for a target and downloads
+// into it, and says on its diagnostics that a later run cannot resume it.
+TEST_F(AppFlowTest, AStoreThatCannotKeepTheTargetIsSaidAndTheRunGoesOn) {
+  const std::string store = home_.user_settings();
+  std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+  std::filesystem::remove(store);
+  ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+  ui_.choices = {dir_.file("good.bin")};
+  ::testing::internal::CaptureStderr();
+  Run();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  std::filesystem::remove(store);
+  EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("good.bin")});
+  EXPECT_NE(said.find("a later run cannot resume it"), std::string::npos) << said;
+}
+
 // Another copy of the program is writing the stored target: this copy
-// asks for a new one, refuses that same file when it is chosen again, and
-// never touches it.
+// says so, asks for a new one, refuses that same file when it is chosen
+// again (saying so again), and never touches it.
 TEST_F(AppFlowTest, ATargetAnotherCopyIsWritingIsNeverUsed) {
   const std::string busy = WriteFile("busy.bin", "12345");
   const int other = ::open(busy.c_str(), O_WRONLY | O_APPEND);
@@ -203,8 +275,8 @@ TEST_F(AppFlowTest, ATargetAnotherCopyIsWritingIsNeverUsed) {
   ui_.choices = {busy, dir_.file("other.bin")};
   Run();
   EXPECT_EQ(ui_.save_as.size(), 2u);
-  ASSERT_EQ(ui_.messages.size(), 1u);
-  EXPECT_EQ(ui_.messages[0].text, LoadResourceString(kStrTargetFileError));
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  for (const auto& message : ui_.messages) EXPECT_EQ(message.text, LoadResourceString(kStrTargetFileError));
   EXPECT_EQ(runner_.runs, std::vector<std::string>{dir_.file("other.bin")});
   EXPECT_EQ(Content(busy), "12345");
   ::close(other);

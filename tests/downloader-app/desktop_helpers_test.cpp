@@ -2,7 +2,9 @@
 // programs started with an argument vector, and the signature check that
 // fails closed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +46,29 @@ TEST(AutostartEntry, RefusesAPathThatCannotBeQuoted) {
   EXPECT_TRUE(dl::platform::write_autostart_entry("../Down/loader", "/ok", {}));
   EXPECT_EQ(dl::platform::autostart_entry_path("../Down/loader"), home.config_home() + "/autostart/_.._Down_loader.desktop");
   EXPECT_TRUE(dl::platform::autostart_entry_exists("../Down/loader"));
+}
+
+// The entry is written whole through a temporary file of its own: a FIFO
+// where a fixed temporary name would go never blocks it, and an entry
+// that is a link (a dotfile kept elsewhere) stays a link to the new entry.
+TEST(AutostartEntry, NothingBesideTheEntryBlocksOrRedirectsItsWrite) {
+  dltest::TestHome home;
+  const std::string path = dl::platform::autostart_entry_path("Downloader");
+  std::filesystem::create_directories(home.config_home() + "/autostart");
+  ASSERT_EQ(::mkfifo((path + ".tmp").c_str(), 0600), 0);
+  const std::string kept = home.root() + "/kept.desktop";
+  dltest::TestHome::write_file(kept, "old");
+  std::filesystem::create_symlink(kept, path);
+  ASSERT_TRUE(dl::platform::write_autostart_entry("Downloader", "/opt/Downloader", {"--from-autostart"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_NE(dltest::TestHome::read_file(kept).find("Exec=\"/opt/Downloader\" \"--from-autostart\""),
+            std::string::npos)
+      << dltest::TestHome::read_file(kept);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(home.config_home() + "/autostart"))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Downloader.desktop", "Downloader.desktop.tmp"}));
 }
 
 // Reads an Exec line as the Desktop Entry format says: the string value's

@@ -7,6 +7,8 @@
 // by contrast, keeps its entry.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <thread>
 
@@ -194,6 +196,101 @@ TEST(ProgramEndToEnd, TheReportOfARefusedOverlongRangeAnswerKeepsTheHeldVersions
   EXPECT_NE(reports[0].find("&filesize=" + std::to_string(size) + "&dataReceived=" + std::to_string(held) + "&"),
             std::string::npos)
       << reports[0];
+}
+
+// The program reached its application flow (its session-end handling is
+// in place): the URL check has been logged.
+constexpr char kUrlChecked[] = "</WsHttpManager::IsValidUrl>";
+
+bool IsFifo(const std::string& path) {
+  struct stat info;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A FIFO in place of the stored target or of either settings store never
+// holds the program: it gets to a window (the Save-As dialog for another
+// target, or the download itself when only the machine's store is a FIFO),
+// a SIGTERM there ends it, and the FIFO is left as it was.
+TEST(ProgramEndToEnd, AFifoAtTheTargetOrAtAStoreNeverHoldsTheProgram) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  for (const char* place : {"target", "user store", "machine store"}) {
+    SCOPED_TRACE(place);
+    dltest::TestHome home;
+    home.unset_proxies();
+    http_test::HttpTestServer server;
+    server.set_scenario(dltest::kFile, "size=100000 etag=\"v1\"");
+    const std::string target = dltest::PrepareRun(home, server, "offscreen");
+    const std::string log = dltest::SwitchOnLibraryLog(home);
+    std::string fifo = target;
+    if (std::string(place) == "user store") fifo = home.user_settings();
+    if (std::string(place) == "machine store") fifo = home.machine_settings();
+    ASSERT_EQ(::unlink(fifo.c_str()), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    const pid_t pid = Start(program, false);
+    ASSERT_GT(pid, 0);
+    // Without the machine's store there is no log; the run-once entry then
+    // says that the flow got past the target.
+    const bool reached = std::string(place) == "machine store"
+                             ? dltest::WaitForFileText(home.config_home() + "/autostart/Downloader.desktop",
+                                                       "Exec=", 60000)
+                             : dltest::WaitForFileText(log, kUrlChecked, 60000);
+    if (!reached) {
+      ADD_FAILURE() << "the program never got to its flow";
+      WaitForExit(pid, 0);
+      continue;
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitForExit(pid, 60000), 0);
+    EXPECT_TRUE(IsFifo(fifo));
+  }
+}
+
+// A second copy started while the first one counts down to its retry
+// (its transfer has failed, so no transfer holds the file) finds the
+// target held all the same: it never gets to a dialog, so it neither
+// writes into the file nor asks the server for it nor sends a report, and
+// a SIGTERM ends it. The first copy's bytes stay as they were.
+TEST(ProgramEndToEnd, ASecondCopyNeverTakesTheTargetOfACopyWaitingToRetry) {
+  const std::string program = ProgramPath();
+  if (::access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  dltest::TestHome home;
+  home.unset_proxies();
+  http_test::HttpTestServer server;
+  const uint64_t size = 2u << 20;
+  server.set_scenario(dltest::kFile, "size=" + std::to_string(size) + " etag=\"v1\" drop=524288");
+  const std::string target = dltest::PrepareRun(home, server, "offscreen");
+  const std::string log = dltest::SwitchOnLibraryLog(home);
+
+  const pid_t first = Start(program, false);
+  ASSERT_GT(first, 0);
+  // The transfer broke off: the first copy now waits to retry.
+  ASSERT_TRUE(dltest::WaitForFileText(log, "\tError Code: ", 60000));
+  const uint64_t held = FileSize(target);
+  ASSERT_GT(held, 0u);
+
+  // The second copy logs into a file of its own (its own machine store).
+  home.set("DOWNLOADER_MACHINE_SETTINGS", home.root() + "/machine-second/settings.reg");
+  const std::string second_log = home.home() + "/wshttp-second.log";
+  RegSetString(GetLibraryLogSwitchKey(), kLibraryLogSwitchValue, second_log, kWsRegLocalMachine);
+  const pid_t second = Start(program, false);
+  ASSERT_GT(second, 0);
+  const bool reached = dltest::WaitForFileText(second_log, kUrlChecked, 60000);
+  EXPECT_TRUE(reached) << "the second copy never got to its flow";
+  ASSERT_EQ(::kill(second, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(second, 60000), reached ? 0 : 128 + SIGTERM);
+  EXPECT_EQ(dltest::TestHome::read_file(second_log).find("WsHttpManager::Submit"), std::string::npos);
+
+  ASSERT_EQ(::kill(first, SIGTERM), 0);
+  EXPECT_EQ(WaitForExit(first, 60000), 0);
+  EXPECT_EQ(FileSize(target), held);
+  EXPECT_TRUE(dltest::TestHome::read_file(target) == http_test::pattern_payload(held));
+  EXPECT_EQ(downloader::ReadDownloadLocation("Downloader"), target);
+  EXPECT_EQ(dltest::RequestsFor(server, dltest::kFile), 1u);
+  const std::vector<std::string> reports = dltest::Reports(server);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("&status=canceled&"), std::string::npos) << reports[0];
 }
 
 }  // namespace

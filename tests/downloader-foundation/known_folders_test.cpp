@@ -1,6 +1,7 @@
 // Known folders from the XDG variables and the user-dirs file; nothing is
 // created.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -75,10 +76,21 @@ TEST_F(KnownFoldersTest, UserDirsLinesTable) {
   }
 }
 
-TEST_F(KnownFoldersTest, AnEndlessUserDirsFileIsReadOnlyInPart) {
+// An endless device or a FIFO in place of the user-dirs file is not read
+// (nor waited on): the Desktop falls back as without the file.
+TEST_F(KnownFoldersTest, AUserDirsFileThatIsNoRegularFileIsNotRead) {
+  const std::string path = home_.config_home() + "/user-dirs.dirs";
   std::filesystem::create_directories(home_.config_home());
-  std::filesystem::create_symlink("/dev/zero", home_.config_home() + "/user-dirs.dirs");
-  EXPECT_EQ(desktop_folder(), home_.home());
+  for (const char* kind : {"device", "fifo"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove(path);
+    if (std::string(kind) == "device") {
+      std::filesystem::create_symlink("/dev/zero", path);
+    } else {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    EXPECT_EQ(desktop_folder(), home_.home());
+  }
 }
 
 TEST_F(KnownFoldersTest, UserDirsFileFollowsXdgConfigHome) {

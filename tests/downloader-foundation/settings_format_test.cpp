@@ -63,6 +63,19 @@ TEST(SettingsFormatTest, DamagedLinesAreSkippedAndReported) {
     // Values after a damaged key line have no key and are dropped.
     const bool afterKept = find_entry(*key, "after") != nullptr;
     EXPECT_EQ(afterKept, bad[0] != '[') << bad;
+    // Written again, the text keeps the damaged line (and the values it
+    // took with it) as comments: it reads back clean, with the same values,
+    // and nothing that was skipped comes back as a value.
+    EXPECT_TRUE(doc.writable) << bad;
+    const std::string written = serialize_settings(doc);
+    EXPECT_NE(written.find(kUnreadableLineNote + bad + "\n"), std::string::npos) << written;
+    SettingsDocument back;
+    EXPECT_TRUE(parse_settings(written, back)) << written;
+    EXPECT_EQ(serialize_settings(back), written);
+    SettingsKey* backKey = back.find_key("key");
+    ASSERT_NE(backKey, nullptr) << bad;
+    EXPECT_EQ(backKey->values.size(), key->values.size()) << bad;
+    EXPECT_EQ(find_entry(*backKey, "good")->data, std::string("a\0", 2)) << bad;
   }
 }
 
@@ -71,21 +84,24 @@ TEST(SettingsFormatTest, OtherFileShapes) {
     std::string text;
     bool clean;
     size_t keys;
+    bool writable;  // a store of ours: another first line is not
   };
   const std::vector<Row> rows = {
-      {"", true, 0},
-      {"WsSettings 1\n", true, 0},
-      {"WsSettings 1\r\n# comment\r\n\r\n[K]\r\nv=1:00\r\n", true, 1},
-      {"WsSettings 2\n[K]\n", false, 1},
-      {"v=1:00\n", false, 0},
-      {"WsSettings 1\nv=1:00\n[K]\n", false, 1},
-      {"WsSettings 1\n[K]\n[k]\n", true, 1},
-      {"WsSettings 1\n[K]", true, 1},
+      {"", true, 0, true},
+      {"WsSettings 1\n", true, 0, true},
+      {"WsSettings 1\r\n# comment\r\n\r\n[K]\r\nv=1:00\r\n", true, 1, true},
+      {"WsSettings 2\n[K]\n", false, 1, false},
+      {"v=1:00\n", false, 0, false},
+      {"WsSettings 1\nv=1:00\n[K]\n", false, 1, true},
+      {"WsSettings 1\n[K]\n[k]\n", true, 1, true},
+      {"WsSettings 1\n[K]", true, 1, true},
+      {"WsSettings 1\n[K]\nv=1:0", false, 1, true},  // a last line cut short
   };
   for (const Row& row : rows) {
     SettingsDocument doc;
     EXPECT_EQ(parse_settings(row.text, doc), row.clean) << row.text;
     EXPECT_EQ(doc.keys.size(), row.keys) << row.text;
+    EXPECT_EQ(doc.writable, row.writable) << row.text;
   }
 }
 
@@ -98,7 +114,7 @@ TEST(SettingsFormatTest, RawHashInsideANameStillReads) {
   EXPECT_EQ(doc.keys[0].path, "K#1");
   ASSERT_EQ(doc.keys[0].values.size(), 1u);  // "#d=1:00" was a comment
   EXPECT_EQ(doc.keys[0].values[0].name, "a#b");
-  EXPECT_EQ(serialize_settings(doc), "WsSettings 1\n[K%231]\na%23b=1:00\n");
+  EXPECT_EQ(serialize_settings(doc), "WsSettings 1\n#d=1:00\n[K%231]\na%23b=1:00\n");
 }
 
 TEST(SettingsFormatTest, KeyPathRules) {

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <string>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -209,16 +212,111 @@ TEST_F(SettingsStoreTest, QueriesAndRemovalsOfAMissingRootCreateNothing) {
   EXPECT_FALSE(std::filesystem::exists(home_.root() + "/user"));
 }
 
-TEST_F(SettingsStoreTest, ADamagedFileIsReadButNeverCutDown) {
+// Lines that do not parse (a stray line, a damaged key and the values
+// under it, a repeated value, a last line cut short) neither stop the
+// store from being written nor get lost: every change keeps them as
+// comments, and a value they hid does not come back.
+TEST_F(SettingsStoreTest, ADamagedFileStaysWritableAndKeepsEveryLine) {
   const std::string damaged =
-      "WsSettings 1\n[Good]\nv=1:6f6b00\nthis line is not ours\n[Bad\n=zz:00\n";
+      "WsSettings 1\n[Good]\nv=1:6f6b00\nv=1:6f6c6400\nthis line is not ours\n[Bad\n=zz:00\n[Good]\nu=1:6";
   dltest::TestHome::write_file(home_.user_settings(), damaged);
   SettingsValue out;
   ASSERT_EQ(Read("Good", "v", out), SettingsResult::Ok);
   EXPECT_EQ(out.data, std::string("ok\0", 3));
-  EXPECT_EQ(settings_write_value(kUser, "Good", "w", Value(1, "x")), SettingsResult::IoError);
-  EXPECT_EQ(settings_delete_key(kUser, "Good"), SettingsResult::IoError);
-  EXPECT_EQ(dltest::TestHome::read_file(home_.user_settings()), damaged);
+  ASSERT_EQ(settings_write_value(kUser, "Good", "w", Value(1, "x")), SettingsResult::Ok);
+  ASSERT_EQ(Read("Good", "w", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, "x");
+  ASSERT_EQ(settings_delete_value(kUser, "Good", "v"), SettingsResult::Ok);
+  EXPECT_EQ(Read("Good", "v", out), SettingsResult::NoValue);  // the repeated line stays a comment
+  EXPECT_EQ(Read("Good", "u", out), SettingsResult::NoValue);
+  const std::string text = dltest::TestHome::read_file(home_.user_settings());
+  for (const char* line : {"v=1:6f6c6400", "this line is not ours", "[Bad", "=zz:00", "u=1:6"})
+    EXPECT_NE(text.find(std::string(kUnreadableLineNote) + line + "\n"), std::string::npos) << line << "\n" << text;
+  SettingsDocument doc;
+  EXPECT_TRUE(parse_settings(text, doc)) << text;
+}
+
+// A FIFO (or any file that is not a regular file) at either root's path
+// is a store that cannot be read or written: every call answers at once,
+// none waits for a writer to come to the FIFO, and the FIFO stays as it is.
+TEST_F(SettingsStoreTest, AFifoAtARootIsAStoreThatCannotBeReadOrWritten) {
+  for (SettingsRoot root : {SettingsRoot::CurrentUser, SettingsRoot::LocalMachine}) {
+    const std::string path = root == kUser ? home_.user_settings() : home_.machine_settings();
+    SCOPED_TRACE(path);
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    SettingsValue out;
+    EXPECT_EQ(settings_read_value(root, "K", "v", out), SettingsResult::IoError);
+    EXPECT_FALSE(settings_key_exists(root, "K"));
+    EXPECT_EQ(settings_write_value(root, "K", "v", Value(1, "x")), SettingsResult::IoError);
+    EXPECT_EQ(settings_create_key(root, "K"), SettingsResult::IoError);
+    EXPECT_EQ(settings_delete_value(root, "K", "v"), SettingsResult::IoError);
+    EXPECT_EQ(settings_delete_key(root, "K"), SettingsResult::IoError);
+    struct stat info;
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+}
+
+// What sits beside the root file is outside input too: a FIFO where the
+// temporary file goes is cleared away, one where the lock goes makes the
+// change fail at once.
+TEST_F(SettingsStoreTest, AFifoBesideTheRootNeverBlocksAChange) {
+  ASSERT_EQ(settings_write_value(kUser, "K", "v", Value(1, "old")), SettingsResult::Ok);
+  const std::string temp = home_.user_settings() + ".tmp";
+  ASSERT_EQ(::mkfifo(temp.c_str(), 0600), 0);
+  ASSERT_EQ(settings_write_value(kUser, "K", "v", Value(1, "new")), SettingsResult::Ok);
+  SettingsValue out;
+  ASSERT_EQ(Read("K", "v", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, "new");
+  EXPECT_FALSE(std::filesystem::exists(temp));
+
+  const std::string lock = home_.user_settings() + ".lock";
+  ASSERT_TRUE(std::filesystem::remove(lock));
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+  EXPECT_EQ(settings_write_value(kUser, "K", "v", Value(1, "newer")), SettingsResult::IoError);
+  ASSERT_EQ(Read("K", "v", out), SettingsResult::Ok);
+  EXPECT_EQ(out.data, "new");
+}
+
+// A root file that is a symbolic link (a dotfile kept elsewhere) stays a
+// link: the file it leads to takes the change, beside it its lock, and the
+// link is not replaced by a file of its own.
+TEST_F(SettingsStoreTest, ALinkedRootFileStaysALink) {
+  const std::string real = home_.root() + "/kept/real.reg";
+  std::filesystem::create_directories(home_.root() + "/kept");
+  std::filesystem::create_directories(home_.root() + "/user");
+  for (const char* how : {"absolute", "relative", "dangling"}) {
+    SCOPED_TRACE(how);
+    std::filesystem::remove(real);
+    std::filesystem::remove(home_.user_settings());
+    if (std::string(how) != "dangling") {
+      ASSERT_EQ(settings_write_value(kUser, "Before", "b", Value(1, "1")), SettingsResult::Ok);
+      std::filesystem::rename(home_.user_settings(), real);
+    }
+    std::filesystem::create_symlink(std::string(how) == "relative" ? "../kept/real.reg" : real,
+                                    home_.user_settings());
+    ASSERT_EQ(settings_write_value(kUser, "K", "v", Value(1, "x")), SettingsResult::Ok);
+    EXPECT_TRUE(std::filesystem::is_symlink(home_.user_settings()));
+    EXPECT_TRUE(std::filesystem::exists(real + ".lock"));
+    SettingsDocument doc;
+    ASSERT_TRUE(parse_settings(dltest::TestHome::read_file(real), doc));
+    EXPECT_NE(doc.find_key("K"), nullptr);
+    EXPECT_EQ(doc.find_key("Before") != nullptr, std::string(how) != "dangling");
+  }
+}
+
+// A writer that holds the root's lock and never lets it go (stopped, or
+// on a file system that hangs) makes a change fail rather than wait for
+// good.
+TEST_F(SettingsStoreTest, ALockHeldForGoodFailsTheChangeInsteadOfWaiting) {
+  ASSERT_EQ(settings_write_value(kUser, "K", "v", Value(1, "old")), SettingsResult::Ok);
+  const int holder = ::open((home_.user_settings() + ".lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  EXPECT_EQ(settings_write_value(kUser, "K", "v", Value(1, "new")), SettingsResult::IoError);
+  ::close(holder);
+  EXPECT_EQ(settings_write_value(kUser, "K", "v", Value(1, "new")), SettingsResult::Ok);
 }
 
 TEST_F(SettingsStoreTest, AFileThatIsNotOursReadsAsNothingUseful) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -13,6 +14,7 @@
 
 #include "http_test_server.h"
 #include "session_fixture.h"
+#include "wshttp/ws_resume_store.h"
 
 using namespace http_test;
 
@@ -56,16 +58,40 @@ TEST_F(ResumeTest, FreshDownloadFillsTheFileAndAnswersItsPath) {
   EXPECT_EQ("\"v1\"", session_.GetResumeValidator());
 }
 
-TEST_F(ResumeTest, AtProgramStartAPartialFileIsAskedForItsRest) {
-  hold(100000);
-  ASSERT_EQ(0, submit(session_, url()));
-  EXPECT_TRUE(read_file(target()) == payload());
-  auto requests = server_.requests();
-  ASSERT_EQ(2u, requests.size());
-  EXPECT_FALSE(requests[0].has_header("Range"));
-  EXPECT_EQ("bytes=100000-", requests[1].header("Range"));
-  EXPECT_EQ("\"v1\"", requests[1].header("If-Range"));
-  EXPECT_EQ(kSize, progress_of(session_).totalSize);
+// At the start of a run the held bytes are continued only under the
+// validator stored with them: the first request then asks for the rest
+// (Range and If-Range from the store). Bytes held without one (the store
+// could not keep it, or an older version's bytes) are never continued
+// under the validator of the answer at hand: that answer is the whole
+// file and replaces them, so an older version's first bytes never stay in
+// front of the new version's rest.
+TEST_F(ResumeTest, AtProgramStartHeldBytesAreContinuedOnlyUnderTheirStoredValidator) {
+  struct Row {
+    const char* name;
+    std::string held;    // the bytes in the file at the start
+    bool stored;         // the store holds "v1" and the length for them
+    const char* range;   // the first request's Range ("" none)
+  } rows[] = {
+      {"stored validator", pattern_payload(100000), true, "bytes=100000-"},
+      {"no stored validator, same bytes", pattern_payload(100000), false, ""},
+      {"no stored validator, another version's bytes", std::string(100000, 'x'), false, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    write_file(target(), row.held);
+    StoreResumeValidator(target(), row.stored ? "\"v1\"" : "", kSize);
+    server_.clear_requests();
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == payload());
+    auto requests = server_.requests();
+    ASSERT_EQ(1u, requests.size());
+    EXPECT_EQ(row.range, requests[0].header("Range"));
+    EXPECT_EQ(row.stored ? "\"v1\"" : "", requests[0].header("If-Range"));
+    EXPECT_EQ(kSize, progress_of(session).totalSize);
+    EXPECT_EQ("\"v1\"", StoredResumeValidator(target()));
+  }
 }
 
 TEST_F(ResumeTest, HeldFileThatIsCompleteReadsNothing) {
@@ -140,6 +166,117 @@ TEST_F(ResumeTest, AfterARestartTheStoredValidatorJudgesTheHeldBytes) {
       EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
       EXPECT_EQ("\"v1\"", requests[0].header("If-Range"));
     }
+  }
+}
+
+// The server's file changes between two runs while the store holds no
+// validator for the bytes the first run left (the server gave none, or
+// only a weak one, which cannot serve If-Range; or the store could not be
+// written), or holds one in a store with a line it cannot read: the second
+// run never continues the old bytes with the new version's rest, and ends
+// with the new file whole.
+TEST_F(ResumeTest, AfterARestartAChangedFileIsNeverSplicedOntoTheHeldBytes) {
+  struct Row {
+    const char* name;
+    const char* before;        // validator knobs of the first run's version
+    const char* after;         // and of the version the second run meets
+    const char* store;         // the user store's state: "" healthy, "stray" a stray line, "fifo" a FIFO
+    const char* stored;        // the validator the first run leaves stored
+  } rows[] = {
+      {"weak tag", "etag=W/\"v1\"", "etag=W/\"v2\"", "", ""},
+      {"no validator", "", "", "", ""},
+      {"weak tag beside a date", "etag=W/\"v1\" lastmodified=d1", "etag=W/\"v2\" lastmodified=d2", "", "d1"},
+      {"stray line in the store", "etag=\"v1\"", "etag=\"v2\"", "stray", "\"v1\""},
+      {"store that cannot be written", "etag=\"v1\"", "etag=\"v2\"", "fifo", ""},
+  };
+  const std::string store = env_.home().user_settings();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(target());
+    std::filesystem::remove(store);
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path());
+    if (std::string(row.store) == "stray") write_file(store, "WsSettings 1\nnot a line of the store\n");
+    if (std::string(row.store) == "fifo") {
+      ASSERT_EQ(0, ::mkfifo(store.c_str(), 0600));
+    }
+    server_.set_scenario("/file.bin",
+                         Scenario::parse("size=" + std::to_string(kSize) + " drop=120000 " + row.before));
+    {
+      WsHttpSession first;
+      first.SetStreamToFile(true, target());
+      EXPECT_EQ(WsErrorConnection, submit(first, url()));
+    }
+    ASSERT_GT(std::filesystem::file_size(target()), 0u);
+    EXPECT_EQ(row.stored, StoredResumeValidator(target()));
+
+    Scenario second = Scenario::parse(row.after);
+    second.body = std::string(kSize, 'B');
+    server_.set_scenario("/file.bin", second);
+    WsHttpSession next;
+    next.SetStreamToFile(true, target());
+    ASSERT_EQ(0, submit(next, url()));
+    EXPECT_TRUE(read_file(target()) == second.body) << "old bytes spliced onto the new version";
+  }
+  std::filesystem::remove(store);
+}
+
+// Within one run, a server that gives only weak tags (which cannot serve
+// If-Range) changes its file between two attempts: the changed tag of the
+// range answer says so, and the held bytes are not continued with the new
+// version's rest. An unchanged weak tag still continues them by range.
+TEST_F(ResumeTest, WithinARunAChangedWeakTagIsNeverContinued) {
+  for (bool changed : {false, true}) {
+    SCOPED_TRACE(changed ? "changed" : "unchanged");
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin",
+                         Scenario::parse("size=" + std::to_string(kSize) + " etag=W/\"v1\" drop=120000"));
+    EXPECT_EQ(WsErrorConnection, submit(session, url()));
+    const uint64_t held = progress_of(session).bytesReceived;
+    ASSERT_GT(held, 0u);
+
+    Scenario second = Scenario::parse(changed ? "etag=W/\"v2\"" : "etag=W/\"v1\"");
+    second.pattern_size = kSize;
+    if (changed) {
+      second.pattern_size = 0;
+      second.body = std::string(kSize, 'B');
+    }
+    server_.set_scenario("/file.bin", second);
+    server_.clear_requests();
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == second.payload(0, kSize)) << "old bytes spliced onto the new version";
+    const auto requests = server_.requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
+    EXPECT_EQ(changed ? 2u : 1u, requests.size());
+  }
+}
+
+// Within one run, another writer grows (or cuts) the file between two
+// attempts: the held length is what the file now holds, judged as for a
+// file found at the start of a run: complete when it holds the whole
+// length, continued from its end otherwise. The file is never emptied and
+// fetched again.
+TEST_F(ResumeTest, AFileAnotherWriterChangedBetweenAttemptsIsJudgedByWhatItHolds) {
+  for (uint64_t now_held : {kSize, uint64_t{200000}, uint64_t{50000}}) {
+    SCOPED_TRACE(now_held);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    const uint64_t held = HoldPartOfTheFile(session);
+    ASSERT_GT(held, 0u);
+    ASSERT_NE(held, now_held);
+    write_file(target(), pattern_payload(now_held));
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) + " etag=\"v1\""));
+    server_.clear_requests();
+    ASSERT_EQ(0, submit(session, url()));
+    EXPECT_TRUE(read_file(target()) == payload());
+    const auto requests = server_.requests();
+    ASSERT_EQ(2u, requests.size());
+    EXPECT_EQ("bytes=" + std::to_string(held) + "-", requests[0].header("Range"));
+    EXPECT_EQ("bytes=" + std::to_string(now_held) + "-", requests[1].header("Range"));
+    EXPECT_EQ(now_held == kSize ? 416 : 206, requests[1].answered);
+    EXPECT_EQ(kSize, progress_of(session).bytesReceived);
   }
 }
 
@@ -287,11 +424,12 @@ TEST_F(ResumeTest, HeldDataBeyondFourGibibytesIsAskedForWithAllItsBits) {
     std::ofstream out(target(), std::ios::binary);
   }
   std::filesystem::resize_file(target(), held);  // sparse
-  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(held + 100)));
+  server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(held + 100) + " etag=\"v1\""));
+  StoreResumeValidator(target(), "\"v1\"", held + 100);
   ASSERT_EQ(0, submit(session_, url()));
   auto requests = server_.requests();
-  ASSERT_EQ(2u, requests.size());
-  EXPECT_NE(std::string::npos, requests[1].raw.find("\r\nRange: bytes=4294967301-\r\n")) << requests[1].raw;
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_NE(std::string::npos, requests[0].raw.find("\r\nRange: bytes=4294967301-\r\n")) << requests[0].raw;
   EXPECT_EQ(held + 100, std::filesystem::file_size(target()));
   std::ifstream in(target(), std::ios::binary);
   in.seekg(static_cast<std::streamoff>(held));
@@ -332,12 +470,24 @@ TEST_F(ResumeTest, AStallMidBodyEndsWithTheReceiveTimeout) {
   EXPECT_EQ(30000u, progress_of(session_).bytesReceived);
 }
 
+// A target that does not open, or that is no regular file (a device, a
+// FIFO with or without a reader, a folder), fails the transfer at once:
+// nothing waits on it and nothing is written to it.
 TEST_F(ResumeTest, TargetFileFailuresAreReported) {
-  session_.SetStreamToFile(true, env_.home().root() + "/missing-folder/file.bin");
-  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
-  session_.SetStreamToFile(true, "/dev/full");  // every write fails
-  EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
-  EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+  const std::string fifo = env_.home().root() + "/pipe.bin";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // a FIFO with a reader opens for writing
+  ASSERT_GE(reader, 0);
+  for (const std::string& path : {env_.home().root() + "/missing-folder/file.bin", std::string("/dev/full"),
+                                   fifo, env_.home().root()}) {
+    SCOPED_TRACE(path);
+    session_.SetStreamToFile(true, path);
+    EXPECT_EQ(WsErrorTargetFile, submit(session_, url()));
+    EXPECT_EQ(0u, progress_of(session_).bytesReceived);
+  }
+  char byte;
+  EXPECT_EQ(0, ::read(reader, &byte, 1));  // nothing was written into the FIFO
+  ::close(reader);
 }
 
 // Another copy of the program is writing the target: this one does not

@@ -85,6 +85,8 @@ TEST(RangedAnswer, OnlyAPartialContentAtTheHeldOffsetResumes) {
        0},
       {"206 length short of range", 206, "bytes 100-999/1000", true, 10, 100, 0, true, WsRangeVerdict::kMalformed,
        0, 0},
+      {"206 of another version", 206, "bytes 100-999/1000", true, 900, 100, 1000, false,
+       WsRangeVerdict::kRetryWhole, 0, 0},
       {"206 elsewhere", 206, "bytes 0-999/1000", true, 1000, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
       {"206 without range", 206, nullptr, true, 900, 100, 0, true, WsRangeVerdict::kRetryWhole, 0, 0},
       {"200 whole", 200, nullptr, true, 1000, 100, 0, true, WsRangeVerdict::kWhole, 1000, 0},
@@ -113,6 +115,19 @@ TEST(RangedAnswer, OnlyAPartialContentAtTheHeldOffsetResumes) {
     EXPECT_EQ(row.total, answer.total);
     EXPECT_EQ(row.end, answer.end);
   }
+}
+
+TEST(RangedAnswer, TagsDifferByTheWeakComparison) {
+  struct Row {
+    const char* a;
+    const char* b;
+    bool differ;
+  } rows[] = {
+      {"\"v1\"", "\"v1\"", false}, {"W/\"v1\"", "\"v1\"", false}, {"W/\"v1\"", "W/\"v1\"", false},
+      {"W/\"v1\"", "W/\"v2\"", true}, {"\"v1\"", "\"v2\"", true},     {"", "W/\"v2\"", false},
+      {"\"v1\"", "", false},
+  };
+  for (const Row& row : rows) EXPECT_EQ(row.differ, EtagsDiffer(row.a, row.b)) << row.a << " " << row.b;
 }
 
 TEST(RangedAnswer, ValidatorPrefersAStrongTag) {
