@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The plasma material table as an operator uses it on a real X server
 (Xvfb with openbox, driven by xdotool), opened with "Edition" from the
-plasma dialog the host shows: a row dragged by its number to another place,
+plasma dialog the host shows: a material typed in at once (the keyboard
+is on the grid's current cell, not on "Sauvegarder"), a row dragged by its number to another place,
 a column's edge dragged in the header, an incomplete row left with
 Shift+Tab and, from a cell's editor, with Down, refused each time with the
 message box, then "Sauvegarder"; the file the table writes beside the host
@@ -47,6 +48,14 @@ def main():
         table = s.window(TABLE)
         s.activate(table)
 
+        # Typed before anything is clicked: the name, its blank included,
+        # and the four values the row needs, Tab between them.
+        s.type("Tole 10")
+        for value in ("1", "2", "3", "4"):
+            s.keys("Tab")
+            s.type(value)
+        s.keys("Return")
+
         # Row 7 dragged by its number onto row 2.
         xdotool("mousemove", "--window", table, str(NUMBER_X), str(row_y(7)), "mousedown", "1")
         xdotool("mousemove", "--window", table, str(NUMBER_X), str(row_y(4)))
@@ -81,7 +90,7 @@ def main():
         if not data.startswith(b"\xff\xfe"):
             fail("the table was not written in UTF-16")
         lines = data[2:].decode("utf-16-le").split("\r\n")
-        wanted = ["cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
+        wanted = ["1,1,Tole 10", "2,1,1", "3,1,2", "4,1,3", "5,1,4", "cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
         missing = [w for w in wanted if w not in lines]
         if missing:
             fail("the saved table lacks %s" % missing)
