@@ -21,6 +21,7 @@
 #include "platform/file_replace.h"
 #include "platform/ui_port.h"
 #include "temp_dir.h"
+#include "user_locale.h"
 
 namespace crvn::forms {
 namespace {
@@ -130,6 +131,38 @@ TEST_F(UserEeprom, AnEditIsWrittenInTheViewsOrderAndShowsBackAsTyped) {
     ui_.advance_ms(100);
     const std::string shown = c.view == EepromView::k8Bits ? "44" : c.view == EepromView::kReal ? "1,5" : c.typed;
     EXPECT_EQ(f.Grid(c.view)->Cell(1, c.row), shown);
+  }
+}
+
+// No separator pinned: the user's locale, the process left in "C" as a
+// host that never calls setlocale leaves it. The real column shows the
+// user's comma and takes either separator typed back.
+TEST_F(UserEeprom, TheRealColumnFollowsTheUsersLocale) {
+  if (!testing::UserLocale::Available()) GTEST_SKIP() << "localedef cannot make fr_FR.UTF-8 (package locales)";
+  SetDecimalSeparatorForTesting(0);
+  struct Case {
+    const char* lang;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {testing::UserLocale::kComma, "2,25", "2,25"},
+      {testing::UserLocale::kComma, "2.25", "2,25"},
+      {"C", "2,25", "2.25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.typed);
+    testing::UserLocale user("LANG", c.lang);
+    board_.set_eeprom(kBase + 12, {0x00, 0x00, 0x3F, 0xC0});  // 1.5, as the board orders its bytes
+    TFormUserEEPROM f;
+    f.Pages()->SetActivePageIndex(static_cast<int>(EepromView::kReal));
+    ui_.advance_ms(100);
+    const bool comma = std::string(c.lang) != "C";
+    EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(1, 4), comma ? "1,5" : "1.5");
+    ASSERT_TRUE(f.Grid(EepromView::kReal)->UserEditCell(1, 4, c.typed));
+    EXPECT_EQ(board_.eeprom(kBase + 12, 4), (std::vector<uint8_t>{0x00, 0x00, 0x40, 0x10}));  // 2.25
+    ui_.advance_ms(100);
+    EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(1, 4), c.shown);
   }
 }
 
