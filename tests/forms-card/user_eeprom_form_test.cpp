@@ -4,7 +4,10 @@
 #include "forms/eeprom/user_eeprom_form.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -252,6 +255,39 @@ TEST_F(UserEeprom, ASaveWritesTheFileAndRestoresTheTabAndTheTimer) {
   EXPECT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(f.Pages()->ActivePageIndex(), 1);
   EXPECT_TRUE(f.TimerRefresh->Enabled());
+}
+
+// Root saving over a file another user made in a shared sticky folder:
+// the file is replaced and stays that user's, with its mode, so its owner
+// can still read it.
+TEST_F(UserEeprom, ASaveOverAnotherUsersFileKeepsItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write another user's file";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 01777), 0);
+  const std::string path = dir_.file("nob.UsrPrm");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    std::ofstream(path, std::ios::binary) << "old";
+    ::_exit(::chmod(path.c_str(), 0600) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  TFormUserEEPROM f;
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  EXPECT_TRUE(boxes_.boxes().empty());
+  EXPECT_GT(Slurp(path).size(), 12u);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
 }
 
 using testing::CellChangeCounter;
