@@ -94,7 +94,8 @@ TEST_F(ProgramDesktopTest, HideAndMinimiseKeepTheDownloadGoingInTheNotificationA
   // Shown again where it was hidden, not lower and to the right.
   const auto back_in_place = [&] {
     std::pair<int, int> now;
-    const bool same = dltest::WaitUntil([&] { return (now = desktop_->Where(desktop_->VisibleWindow(Title()))) == place; }, 5000);
+    const bool same = dltest::WaitUntil(
+        [&] { return (now = desktop_->Where(desktop_->VisibleWindow(Title()))) == place; }, 5000);
     EXPECT_TRUE(same) << "at " << now.first << "," << now.second << ", was at " << place.first << "," << place.second;
   };
 

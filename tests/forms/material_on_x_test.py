@@ -2,11 +2,11 @@
 """The plasma material table as an operator uses it on a real X server
 (Xvfb with openbox, driven by xdotool), opened with "Edition" from the
 plasma dialog the host shows: a material typed in at once (the keyboard
-is on the grid's current cell, not on "Sauvegarder"), a row dragged by its number to another place,
-a column's edge dragged in the header, an incomplete row left with
-Shift+Tab and, from a cell's editor, with Down, refused each time with the
-message box, then "Sauvegarder"; the file the table writes beside the host
-is the assertion.
+is on the grid's current cell, not on "Sauvegarder"), a row dragged by its
+number to another place, a column's edge dragged in the header, an
+incomplete row left with Shift+Tab and, from a cell's editor, with Down,
+refused each time with the message box, then "Sauvegarder"; the file the
+table writes beside the host is the assertion.
 
 Usage: material_on_x_test.py HOST LIBCRVN2 EMULATOR"""
 import os
@@ -90,7 +90,8 @@ def main():
         if not data.startswith(b"\xff\xfe"):
             fail("the table was not written in UTF-16")
         lines = data[2:].decode("utf-16-le").split("\r\n")
-        wanted = ["1,1,Tole 10", "2,1,1", "3,1,2", "4,1,3", "5,1,4", "cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
+        wanted = ["1,1,Tole 10", "2,1,1", "3,1,2", "4,1,3", "5,1,4",
+                  "cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
         missing = [w for w in wanted if w not in lines]
         if missing:
             fail("the saved table lacks %s" % missing)
