@@ -34,8 +34,10 @@ def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     # Materials M2 to M7 in rows 2 to 7, as another program may write the
-    # file: 8-bit text without a byte-order mark.
-    table_file = "14,99\r\n" + "".join("1,%d,M%d\r\n" % (r, r) for r in range(2, 8))
+    # file: 8-bit text without a byte-order mark; row 1 holds the four
+    # values a material needs and no name yet.
+    table_file = ("14,99\r\n" + "".join("%d,1,%d\r\n" % (c, c - 1) for c in range(2, 6)) +
+                  "".join("1,%d,M%d\r\n" % (r, r) for r in range(2, 8)))
     s = Session(*sys.argv[1:], files={"MaterialData.txt": table_file})
     try:
         def xdotool(*args):
@@ -48,12 +50,9 @@ def main():
         table = s.window(TABLE)
         s.activate(table)
 
-        # Typed before anything is clicked: the name, its blank included,
-        # and the four values the row needs, Tab between them.
+        # Typed before anything is clicked: row 1's name, its blank
+        # included, goes into the cell shown current.
         s.type("Tole 10")
-        for value in ("1", "2", "3", "4"):
-            s.keys("Tab")
-            s.type(value)
         s.keys("Return")
 
         # Row 7 dragged by its number onto row 2.
