@@ -1,7 +1,7 @@
 // Whole-file replacement: link resolution, the target's write protection,
 // a temporary file of its own beside the target (O_EXCL, so two writers
-// never share one), the old file's mode, fsync of the file and of its
-// folder, rename.
+// never share one), the old file's owner, group and mode, fsync of the file
+// and of its folder, rename.
 #include "platform/file_replace.h"
 
 #include <fcntl.h>
@@ -64,6 +64,22 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// Gives the fresh file at fd the owner, group and permission bits of the
+// file it replaces. The owner first: a change of owner clears the set-id
+// bits, which the mode then puts back. Only an owner that differs is
+// changed, so a user replacing a file of their own never needs a right
+// they lack; one who may not give the file its owner (another user's file,
+// a group the user is not in) fails here with EPERM, before anything was
+// replaced.
+bool TakeOverIdentity(int fd, const struct stat& old) {
+  struct stat fresh {};
+  if (::fstat(fd, &fresh) != 0) return false;
+  if ((fresh.st_uid != old.st_uid || fresh.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return false;
+  }
+  return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
 }  // namespace
 
 std::string ReplacedPath(const std::string& path) {
@@ -105,7 +121,7 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes, int* e
     if (err) *err = errno;
     return false;
   }
-  bool ok = WriteAll(fd, bytes) && (!existed || ::fchmod(fd, old.st_mode & 07777) == 0) && ::fsync(fd) == 0;
+  bool ok = WriteAll(fd, bytes) && (!existed || TakeOverIdentity(fd, old)) && ::fsync(fd) == 0;
   int failure = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;

@@ -3,7 +3,9 @@
 // renamed over it, so the target always holds either its old or its new
 // contents whole. A symbolic link stays a link (the file it leads to is the
 // one replaced, also when the link dangles), and an existing file keeps its
-// permission bits. The rename would replace a file whatever its own mode
+// owner, group and permission bits (a file whose owner the writer may not
+// give the new file, as a user writing another's file, is left as it was
+// with EPERM). The rename would replace a file whatever its own mode
 // says (only the folder's counts), so a file its owner protected from
 // writing is refused here, as writing into it in place would be.
 #pragma once

@@ -86,6 +86,8 @@ bool HttpHeaderBlock::add_line(const std::string& line) {
     if (!fields_.empty()) {
       std::string more = trim(line);
       if (!more.empty()) {
+        // A length continued on the next line is no longer one number.
+        if (equals_no_case(fields_.back().first, "Content-Length")) return false;
         if (!fields_.back().second.empty()) fields_.back().second += ' ';
         fields_.back().second += more;
       }
@@ -104,8 +106,10 @@ bool HttpHeaderBlock::add_line(const std::string& line) {
 
 // Content-Length frames the body, so every copy must agree: a list of
 // the same number ("42, 42") or the same header twice is that one number;
-// numbers that differ make the answer malformed. A value that is not a list
-// of numbers is kept as it came, for the size check to judge.
+// numbers that differ make the answer malformed. So does a value that is
+// not wholly decimal digits ("2097152x", "12abc", "-5", empty): the HTTP
+// library would frame the body by its leading digits, or not at all, and
+// the body's end would be a guess.
 bool HttpHeaderBlock::add_content_length(const std::string& name, const std::string& value) {
   bool numbers = true;
   uint64_t number = 0;
@@ -121,15 +125,15 @@ bool HttpHeaderBlock::add_content_length(const std::string& name, const std::str
     have_number = numbers;
     pos = comma + 1;
   }
-  const std::string single = numbers ? std::to_string(number) : value;
+  if (!numbers) return false;
   const std::string* earlier = find(name);
   if (earlier == nullptr) {
-    fields_.emplace_back(name, single);
+    fields_.emplace_back(name, std::to_string(number));
     return true;
   }
+  // An earlier copy was stored as one number.
   uint64_t before = 0;
-  if (numbers && parse_decimal_u64(*earlier, &before)) return before == number;
-  return *earlier == single;
+  return parse_decimal_u64(*earlier, &before) && before == number;
 }
 
 const std::string* HttpHeaderBlock::find(const std::string& name) const {

@@ -27,9 +27,10 @@ class HttpHeaderBlock {
   void clear();
   // Adds one raw line ("Name: value" with or without its CR LF). A line that
   // begins with a blank or tab continues the previous value. Returns false
-  // when the block would exceed kMaxBytes or when Content-Length values
-  // differ (RFC 9110, 8.6: the answer is malformed); repeats of the same
-  // length are kept once, as one number. Other malformed lines are dropped.
+  // when the block would exceed kMaxBytes or when Content-Length is not
+  // wholly decimal digits or its values differ (RFC 9110, 8.6: the answer is
+  // malformed); repeats of the same length are kept once, as one number.
+  // Other malformed lines are dropped.
   bool add_line(const std::string& line);
   // The value of the first header of that name (compared without regard to
   // case), trimmed; null when absent.

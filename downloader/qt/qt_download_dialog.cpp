@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <thread>
+#include <utility>
 
 #include "app/string_table.h"
 #include "qt/app_icon.h"
@@ -104,6 +105,10 @@ void QtDownloadDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (initialised_ || controller_ == nullptr) return;
   initialised_ = true;
+  // A dialog of one size, as its resource has it (the size it first shows
+  // with): the window manager then draws no resize handle along its bottom
+  // edge and offers no resizing.
+  setFixedSize(size());
   banner_->setPixmap(BannerPixmap(width(), Q(LoadResourceString(kStrProductTitle))));
   // The controller starts the transfer once the window is up.
   QTimer::singleShot(0, this, [this] {
@@ -227,11 +232,18 @@ void QtDownloadDialog::changeEvent(QEvent* event) {
   }
 }
 
-void QtDownloadDialog::HideWindow() { hide(); }
+void QtDownloadDialog::HideWindow() {
+  if (isVisible()) hidden_at_ = pos();
+  hide();
+}
 
 void QtDownloadDialog::ShowWindow() {
   if (isMinimized()) showNormal();
   show();
+  // A window shown again is placed by the window manager from what Qt
+  // kept, which on X leaves out the frame: it would come back lower and to
+  // the right by the frame's size each time.
+  if (hidden_at_) move(*std::exchange(hidden_at_, std::nullopt));
 }
 
 void QtDownloadDialog::BringToForeground() {

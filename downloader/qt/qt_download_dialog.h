@@ -7,7 +7,9 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QPoint>
 #include <QPointer>
+#include <optional>
 #include <map>
 #include <vector>
 
@@ -84,6 +86,9 @@ class QtDownloadDialog : public QDialog, public DownloadDialogView, public Timer
   // them all.
   std::vector<QPointer<QDialog>> modals_;
   bool initialised_ = false;
+  // Where the window stood (its frame's top-left corner) when it was
+  // hidden into the notification area; shown again there.
+  std::optional<QPoint> hidden_at_;
   bool applying_command_ = false;
   bool ended_ = false;
 };

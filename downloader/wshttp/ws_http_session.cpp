@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "platform/http_headers.h"
+#include "platform/inet_errors.h"
 #include "platform/inet_url.h"
 #include "wshttp/session_log.h"
 #include "wshttp/ws_http_support.h"
@@ -384,7 +386,15 @@ bool WsHttpSession::GetTotalDataSize() {
   WsString text;
   const bool present = QueryHeaderText("Content-Length", text);
   uint64_t length = 0;
-  if (present) ParseUInt64(text, length, 0);
+  // The length frames the body: one that is not wholly a decimal number
+  // ("2097152x", "-5") leaves its end unknown, so the answer is refused as
+  // the transport refuses it, never read as unknown or as its leading
+  // digits.
+  if (present && !dl::platform::parse_decimal_u64(text, &length)) {
+    dl::platform::set_inet_last_error(dl::platform::kInetInvalidServerResponse);
+    ReportError("Failed to send the request: the answer's Content-Length is not a number.");
+    throw WsErrorSendFailed;
+  }
   {
     std::lock_guard<std::mutex> lock(progressMutex_);
     const uint64_t held = progress.bytesReceived;

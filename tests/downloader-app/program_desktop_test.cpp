@@ -88,6 +88,16 @@ TEST_F(ProgramDesktopTest, HideAndMinimiseKeepTheDownloadGoingInTheNotificationA
   const std::string window = StartAndWaitForDialog();
   ASSERT_FALSE(window.empty());
   ASSERT_TRUE(desktop_->TrayIcons().empty());
+  // One size, as the dialog's resource has it: no resize handle.
+  EXPECT_TRUE(desktop_->OneSize(window));
+  const std::pair<int, int> place = desktop_->Where(window);
+  // Shown again where it was hidden, not lower and to the right.
+  const auto back_in_place = [&] {
+    std::pair<int, int> now;
+    const bool same = dltest::WaitUntil(
+        [&] { return (now = desktop_->Where(desktop_->VisibleWindow(Title()))) == place; }, 5000);
+    EXPECT_TRUE(same) << "at " << now.first << "," << now.second << ", was at " << place.first << "," << place.second;
+  };
 
   // The Hide button: the focus starts on Pause, Hide is the one before it.
   desktop_->Keys(window, {"shift+Tab", "space"});
@@ -96,11 +106,13 @@ TEST_F(ProgramDesktopTest, HideAndMinimiseKeepTheDownloadGoingInTheNotificationA
   EXPECT_TRUE(dltest::WaitUntil([&] { return dltest::FileSize(target_) > at_hide + (1u << 20); }, 10000))
       << "the download stopped when hidden";
   RestoreFromIcon();
+  back_in_place();
 
   // The window manager's minimise does the same.
   desktop_->Minimize(desktop_->VisibleWindow(Title()));
   ExpectHiddenWithIcon();
   RestoreFromIcon();
+  back_in_place();
   EXPECT_TRUE(dltest::IsRunning(pid_));
 
   ASSERT_EQ(::kill(pid_, SIGTERM), 0);

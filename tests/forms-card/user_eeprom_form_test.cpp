@@ -4,7 +4,10 @@
 #include "forms/eeprom/user_eeprom_form.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -21,6 +24,7 @@
 #include "platform/file_replace.h"
 #include "platform/ui_port.h"
 #include "temp_dir.h"
+#include "user_locale.h"
 
 namespace crvn::forms {
 namespace {
@@ -133,6 +137,38 @@ TEST_F(UserEeprom, AnEditIsWrittenInTheViewsOrderAndShowsBackAsTyped) {
   }
 }
 
+// No separator pinned: the user's locale, the process left in "C" as a
+// host that never calls setlocale leaves it. The real column shows the
+// user's comma and takes either separator typed back.
+TEST_F(UserEeprom, TheRealColumnFollowsTheUsersLocale) {
+  if (!testing::UserLocale::Available()) GTEST_SKIP() << "localedef cannot make fr_FR.UTF-8 (package locales)";
+  SetDecimalSeparatorForTesting(0);
+  struct Case {
+    const char* lang;
+    const char* typed;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {testing::UserLocale::kComma, "2,25", "2,25"},
+      {testing::UserLocale::kComma, "2.25", "2,25"},
+      {"C", "2,25", "2.25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lang) + " " + c.typed);
+    testing::UserLocale user("LANG", c.lang);
+    board_.set_eeprom(kBase + 12, {0x00, 0x00, 0x3F, 0xC0});  // 1.5, as the board orders its bytes
+    TFormUserEEPROM f;
+    f.Pages()->SetActivePageIndex(static_cast<int>(EepromView::kReal));
+    ui_.advance_ms(100);
+    const bool comma = std::string(c.lang) != "C";
+    EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(1, 4), comma ? "1,5" : "1.5");
+    ASSERT_TRUE(f.Grid(EepromView::kReal)->UserEditCell(1, 4, c.typed));
+    EXPECT_EQ(board_.eeprom(kBase + 12, 4), (std::vector<uint8_t>{0x00, 0x00, 0x40, 0x10}));  // 2.25
+    ui_.advance_ms(100);
+    EXPECT_EQ(f.Grid(EepromView::kReal)->Cell(1, 4), c.shown);
+  }
+}
+
 TEST_F(UserEeprom, AfterAWriteTheNextRefreshShowsWhatTheBoardHolds) {
   struct Case {
     const char* what;
@@ -219,6 +255,39 @@ TEST_F(UserEeprom, ASaveWritesTheFileAndRestoresTheTabAndTheTimer) {
   EXPECT_EQ(boxes_.boxes().size(), 1u);
   EXPECT_EQ(f.Pages()->ActivePageIndex(), 1);
   EXPECT_TRUE(f.TimerRefresh->Enabled());
+}
+
+// Root saving over a file another user made in a shared sticky folder:
+// the file is replaced and stays that user's, with its mode, so its owner
+// can still read it.
+TEST_F(UserEeprom, ASaveOverAnotherUsersFileKeepsItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write another user's file";
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 01777), 0);
+  const std::string path = dir_.file("nob.UsrPrm");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    std::ofstream(path, std::ios::binary) << "old";
+    ::_exit(::chmod(path.c_str(), 0600) == 0 ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+  TFormUserEEPROM f;
+  AnswerFiles(path);
+  f.BitBtnSauverFichierClick();
+  EXPECT_TRUE(boxes_.boxes().empty());
+  EXPECT_GT(Slurp(path).size(), 12u);
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  EXPECT_EQ(after.st_mode & 07777, 0600u);
 }
 
 using testing::CellChangeCounter;

@@ -159,7 +159,7 @@ TEST_F(ThcWindow, ValidatingTheShownTargetAgainChangesNothing) {
     int position;
   };
   const Case cases[] = {
-      {"252,87", "252,88", 7225}, {"252.84", "252,84", 7224}, {"145", "145,01", 4143}, {"0", "0,00", 0},
+      {"252,87", "252,88", 7225}, {"252.84", "252,84", 7224}, {"145", "145,01", 4143}, {"0", "0,34", 0},
       {"350", "350,00", 10000},   {"abc", "350,00", 10000},   {"351", "350,00", 10000}, {"", "350,00", 10000},
       {"171,04", "171,04", 4887}, {"-0,5", "171,04", 4887},
   };
@@ -174,6 +174,45 @@ TEST_F(ThcWindow, ValidatingTheShownTargetAgainChangesNothing) {
     EXPECT_EQ(edit.Text(), c.shown);
     EXPECT_EQ(dlg.THCTarget->Position(), c.position);
     EXPECT_EQ(Count("SetTHCTarget"), 0);
+  }
+}
+
+// Targets the library passes on to no board (0, and 1024 on a scale that
+// reaches it): the window sends the nearest one it does pass on and shows
+// that one, whichever way the user got there.
+TEST_F(ThcWindow, ATargetTheBoardWouldNotGetIsNeverShown) {
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool typed;         // typed into the edit, else the bar moved there
+    const char* value;  // text typed, or the position
+    int64_t sent;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Home", "[PLASMA]\n", false, "0", 1, "0,34"},
+      {"a position below half a step", "[PLASMA]\n", false, "4", 1, "0,34"},
+      {"0 typed", "[PLASMA]\n", true, "0", 1, "0,34"},
+      {"0,1 typed", "[PLASMA]\n", true, "0,1", 1, "0,34"},
+      {"the first step", "[PLASMA]\n", false, "10", 1, "0,35"},
+      {"the top of a scale to 1024", "[PLASMA]\nDAC_FOR_MAX_ARC_VOLTAGE=1024\n", false, "10000", 1023, "349,66"},
+      {"the top of the usual scale", "[PLASMA]\n", false, "10000", 1023, "350,00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSettings(c.settings);
+    TTHCStatusDlg dlg;
+    board_.set_status(13, 500);
+    dlg.Dispatch(WM_SHOWTHCSTATUS, 0, 0);
+    board_.clear_calls();
+    if (c.typed) {
+      dlg.AdvEditTHCTarget->UserType(c.value);
+      dlg.AdvEditTHCTarget->UserCommit();
+    } else {
+      dlg.THCTarget->UserSetPosition(std::stoi(c.value));
+    }
+    EXPECT_EQ(LastArgs("SetTHCTarget"), std::vector<int64_t>{c.sent});
+    EXPECT_EQ(dlg.AdvEditTHCTarget->Text(), c.shown);
   }
 }
 

@@ -2,11 +2,15 @@
 // tolerance comparison at its bounds, and formatting under both separators.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "forms/support/lenient_number.h"
+#include "user_locale.h"
 
 namespace crvn::forms {
 namespace {
@@ -122,8 +126,46 @@ TEST(DecimalSeparator, FollowsThePinnedSeparatorThenTheLocale) {
     // What the windows show reads back whatever the separator.
     EXPECT_DOUBLE_EQ(LenientStrToFloat(FormatFixed(12.75, 2, DecimalSeparator())), 12.75);
   }
-  // No test changes the process locale, which stays "C".
+  // No test changes the process locale, which stays "C"; the environment
+  // names no locale either.
+  testing::UserLocale none;
   EXPECT_EQ(DecimalSeparator(), '.');
+}
+
+// The process left in "C", as by a host that never calls setlocale: the
+// separator is the one of the locale the user's environment names, by the
+// C library's order (LC_ALL, then LC_NUMERIC, then LANG); a host that chose
+// a numeric locale itself keeps its own.
+TEST(DecimalSeparator, FollowsTheUsersLocaleWhenTheHostLeftTheProcessInC) {
+  if (!testing::UserLocale::Available()) GTEST_SKIP() << "localedef cannot make fr_FR.UTF-8 (package locales)";
+  const char* fr = testing::UserLocale::kComma;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> environment;
+    char sep;
+  };
+  const Case cases[] = {
+      {"LANG", {{"LANG", fr}}, ','},
+      {"LC_ALL", {{"LC_ALL", fr}, {"LANG", "C"}}, ','},
+      {"LC_NUMERIC over LANG", {{"LC_NUMERIC", fr}, {"LANG", "C"}}, ','},
+      {"LC_ALL over LANG", {{"LC_ALL", "C"}, {"LANG", fr}}, '.'},
+      {"a locale the system lacks", {{"LANG", "xx_YY.UTF-8"}}, '.'},
+      {"no locale named", {}, '.'},
+  };
+  ASSERT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::UserLocale user(c.environment);
+    EXPECT_EQ(DecimalSeparator(), c.sep);
+    EXPECT_EQ(FormatGeneral(1.5, 15, DecimalSeparator()), c.sep == ',' ? "1,5" : "1.5");
+  }
+  {
+    testing::UserLocale user("LANG", "C");
+    ASSERT_NE(std::setlocale(LC_NUMERIC, fr), nullptr);
+    EXPECT_EQ(DecimalSeparator(), ',') << "the host's own numeric locale";
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
 }  // namespace

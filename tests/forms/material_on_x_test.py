@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The plasma material table as an operator uses it on a real X server
 (Xvfb with openbox, driven by xdotool), opened with "Edition" from the
-plasma dialog the host shows: a row dragged by its number to another place,
-a column's edge dragged in the header, an incomplete row left with
-Shift+Tab and, from a cell's editor, with Down, refused each time with the
-message box, then "Sauvegarder"; the file the table writes beside the host
-is the assertion.
+plasma dialog the host shows: a material typed in at once (the keyboard
+is on the grid's current cell, not on "Sauvegarder"), a row dragged by its
+number to another place, a column's edge dragged in the header, an
+incomplete row left with Shift+Tab and, from a cell's editor, with Down,
+refused each time with the message box, then "Sauvegarder"; the file the
+table writes beside the host is the assertion.
 
 Usage: material_on_x_test.py HOST LIBCRVN2 EMULATOR"""
 import os
@@ -33,8 +34,10 @@ def main():
     if len(sys.argv) != 4:
         fail(__doc__)
     # Materials M2 to M7 in rows 2 to 7, as another program may write the
-    # file: 8-bit text without a byte-order mark.
-    table_file = "14,99\r\n" + "".join("1,%d,M%d\r\n" % (r, r) for r in range(2, 8))
+    # file: 8-bit text without a byte-order mark; row 1 holds the four
+    # values a material needs and no name yet.
+    table_file = ("14,99\r\n" + "".join("%d,1,%d\r\n" % (c, c - 1) for c in range(2, 6)) +
+                  "".join("1,%d,M%d\r\n" % (r, r) for r in range(2, 8)))
     s = Session(*sys.argv[1:], files={"MaterialData.txt": table_file})
     try:
         def xdotool(*args):
@@ -46,6 +49,11 @@ def main():
         s.click(plasma, *EDITION)
         table = s.window(TABLE)
         s.activate(table)
+
+        # Typed before anything is clicked: row 1's name, its blank
+        # included, goes into the cell shown current.
+        s.type("Tole 10")
+        s.keys("Return")
 
         # Row 7 dragged by its number onto row 2.
         xdotool("mousemove", "--window", table, str(NUMBER_X), str(row_y(7)), "mousedown", "1")
@@ -81,7 +89,8 @@ def main():
         if not data.startswith(b"\xff\xfe"):
             fail("the table was not written in UTF-16")
         lines = data[2:].decode("utf-16-le").split("\r\n")
-        wanted = ["cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
+        wanted = ["1,1,Tole 10", "2,1,1", "3,1,2", "4,1,3", "5,1,4",
+                  "cw 1,197", "cw 2,78", "1,2,M7", "2,2,3", "1,3,M2", "1,7,M6", "0,2,2", "0,7,7"]
         missing = [w for w in wanted if w not in lines]
         if missing:
             fail("the saved table lacks %s" % missing)

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "cutting_test_support.h"
@@ -59,6 +60,29 @@ class MaterialView : public Views {
   platform::RecordingUi boxes_;
   std::unique_ptr<TMaterialForm> table_;
 };
+
+// The table opens with the keyboard on its grid, not on "Sauvegarder": a
+// name typed at once, its blank included, goes into the cell shown
+// current, and nothing is saved or closed.
+TEST_F(MaterialView, ATableJustOpenedTakesTypingIntoItsCurrentCell) {
+  table_ = std::make_unique<TMaterialForm>();
+  host_->show(*table_);
+  auto* t = qobject_cast<QTableWidget*>(view_of(table_->AdvStringGrid1));
+  ASSERT_NE(t, nullptr);
+  // Activated as a window manager would, nothing clicked inside it.
+  t->window()->activateWindow();
+  QApplication::setActiveWindow(t->window());
+  EXPECT_EQ(QApplication::focusWidget(), t);
+  for (const char* key : {"T", "o", "l", "e", " ", "1", "0"}) {
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(key));
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(grid().Cell(kColName, 1), "Tole 10");
+  EXPECT_EQ(t->item(1, kColName)->text(), QStringLiteral("Tole 10"));
+  EXPECT_TRUE(t->window()->isVisible());
+  EXPECT_EQ(table_->ModalResult(), kMrNone);
+  EXPECT_FALSE(std::filesystem::exists(host_folder_.file("MaterialData.txt")));
+}
 
 TEST_F(MaterialView, ColumnWidthsTheUserDragsAreSavedAndReadBack) {
   QTableWidget* t = open();

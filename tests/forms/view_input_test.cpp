@@ -723,6 +723,47 @@ TEST_F(Views, ADoubleClickOnACellIsOneClickAndOneDoubleClick) {
   }
 }
 
+// The view tells the grid which cell a press landed on, so a handler can
+// tell a click from a drag that ended on its cell (the I/O frame switches
+// an output only for a press and release on it).
+TEST_F(Views, AGridHearsWhichCellAPressLandedOn) {
+  auto* grid = form_.add<StringGrid>("IODisplay", 9, 3);
+  grid->SetBounds(8, 8, 300, 80);
+  grid->SetFixedCols(1);
+  grid->SetFixedRows(1);
+  GridOptions o = grid->Options();
+  o.editing = false;
+  grid->SetOptions(o);
+  std::vector<std::string> heard;
+  grid->OnClickCell = [&](Control&, int c, int r) {
+    heard.push_back(std::to_string(c) + "," + std::to_string(r) + (grid->ClickStartedElsewhere(c, r) ? " dragged" : ""));
+  };
+  auto* t = widget_of<QTableWidget>(grid);
+  ASSERT_NE(t, nullptr);
+  focus(t);
+  struct Case {
+    const char* what;
+    int from_col, from_row, to_col;  // on row 2
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"a click", 8, 2, 8, "8,2"},
+      {"from the row header", 0, 2, 8, "8,2 dragged"},
+      {"from another cell", 5, 2, 8, "8,2 dragged"},
+      {"from the row above", 8, 1, 8, "8,2 dragged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    heard.clear();
+    const QPoint from = cell_centre(t, c.from_col, c.from_row), to = cell_centre(t, c.to_col, 2);
+    QTest::mousePress(t->viewport(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(t->viewport(), (from + to) / 2);
+    QTest::mouseMove(t->viewport(), to);
+    QTest::mouseRelease(t->viewport(), Qt::LeftButton, Qt::NoModifier, to);
+    EXPECT_EQ(heard, std::vector<std::string>{c.heard});
+  }
+}
+
 // The hint over a fixed title row (the table's header) is the one the
 // pointer's move over that cell set, as over any other cell.
 TEST_F(Views, AGridHintsOverItsTitleRowToo) {

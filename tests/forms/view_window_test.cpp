@@ -4,11 +4,14 @@
 // every file's type from its name, never from its contents.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileSystemModel>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTest>
 #include <sys/stat.h>
 
 #include "forms/controls/file_dialog.h"
@@ -71,6 +74,36 @@ QString ListedType(const FileDialog& model, const QString& folder, const QString
   }
   const QModelIndex entry = files->index(folder + "/" + name);
   return files->data(entry.siblingAtColumn(2)).toString();
+}
+
+// A folder's name typed and confirmed opens the folder and leaves no name
+// behind for the next keys to be appended to; a file's name typed after it
+// is the name chosen, in that folder.
+TEST_F(Views, AFolderTypedAsTheNameOpensItAndLeavesTheNameEmpty) {
+  testing::TempDir dir;
+  const QString folder = QString::fromStdString(dir.path());
+  ASSERT_TRUE(QDir(folder).mkpath(QStringLiteral("sub")));
+  FileDialog model("SaveDialog1", FileDialogKind::Save);
+  model.SetFilter("Tous|*");
+  model.SetFileName(dir.file("old.prm"));
+  qt::NameOnlyFileIcons icons;
+  const std::unique_ptr<QFileDialog> d = qt::MakeFileDialog(model, &icons);
+  d->show();
+  auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->text(), QStringLiteral("old.prm"));
+  name->selectAll();
+  QTest::keyClicks(name, QStringLiteral("sub"));
+  QTest::keyClick(name, Qt::Key_Return);
+  EXPECT_TRUE(d->isVisible());
+  EXPECT_EQ(d->directory().absolutePath(), folder + QStringLiteral("/sub"));
+  EXPECT_EQ(name->text(), QString());
+  QSignalSpy chosen(d.get(), &QFileDialog::fileSelected);
+  QTest::keyClicks(name, QStringLiteral("x.prm"));
+  EXPECT_EQ(name->text(), QStringLiteral("x.prm"));
+  QTest::keyClick(name, Qt::Key_Return);
+  ASSERT_EQ(chosen.size(), 1);
+  EXPECT_EQ(chosen[0][0].toString(), folder + QStringLiteral("/sub/x.prm"));
 }
 
 TEST_F(Views, AFileDialogNamesTypesFromNamesNeverFromContents) {

@@ -5,6 +5,8 @@
 // last one repeats).
 #pragma once
 
+#include <strings.h>
+
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -25,6 +27,10 @@ struct FakeAnswer {
   uint32_t send_error = 0;        // send() fails with it
   uint32_t read_error = 0;        // the read after the body fails with it (0: clean end)
   std::function<void()> at_end;   // runs once when the body has been read
+  // The headers reach the session as given, unchecked, as from a transport
+  // that frames no body by them; otherwise they are checked as the real
+  // transport checks them, and send() fails on a malformed block.
+  bool unchecked_headers = false;
 };
 
 class FakeTransport : public dl::platform::HttpTransport {
@@ -64,7 +70,13 @@ class Request : public HttpTransportRequest {
       set_inet_last_error(answer_.send_error);
       return false;
     }
-    for (const auto& h : answer_.headers) block_.add_line(h.first + ": " + h.second);
+    for (const auto& h : answer_.headers) {
+      if (answer_.unchecked_headers) continue;
+      if (!block_.add_line(h.first + ": " + h.second)) {
+        set_inet_last_error(kInetInvalidServerResponse);
+        return false;
+      }
+    }
     sent_ = true;
     return true;
   }
@@ -73,7 +85,7 @@ class Request : public HttpTransportRequest {
     return sent_;
   }
   bool query_header(const char* name, char* buffer, uint32_t* length) override {
-    const std::string* value = block_.find(name);
+    const std::string* value = answer_.unchecked_headers ? raw_header(name) : block_.find(name);
     if (!value) {
       set_inet_last_error(kInetHeaderNotFound);
       return false;
@@ -102,6 +114,13 @@ class Request : public HttpTransportRequest {
   uint32_t proxy_authentication_prompt() override { return kInetPromptCancelled; }
 
  private:
+  const std::string* raw_header(const char* name) const {
+    for (const auto& h : answer_.headers) {
+      if (strcasecmp(h.first.c_str(), name) == 0) return &h.second;
+    }
+    return nullptr;
+  }
+
   FakeTransport* owner_;
   FakeAnswer answer_;
   HttpHeaderBlock block_;

@@ -109,8 +109,8 @@ TEST(HeaderBlock, FindsTrimmedValuesAnyCaseAndJoinsContinuations) {
   EXPECT_EQ(3u, block.fields().size());
 }
 
-// Copies of Content-Length that differ make the answer malformed; copies
-// that agree are one length.
+// Copies of Content-Length that differ, or one that is not wholly a
+// number, make the answer malformed; copies that agree are one length.
 TEST(HeaderBlock, ContentLengthCopiesMustAgree) {
   struct Row {
     std::vector<const char*> lines;
@@ -124,7 +124,14 @@ TEST(HeaderBlock, ContentLengthCopiesMustAgree) {
       {{"Content-Length: 42, 43"}, false, nullptr},
       {{"Content-Length: 42", "Content-Length: 42,43"}, false, nullptr},
       {{"Content-Length: 0042", "Content-Length: 42"}, true, "42"},
-      {{"Content-Length: x"}, true, "x"},  // not a number: the size check judges it
+      {{"Content-Length: x"}, false, nullptr},  // not a number: no end of the body
+      {{"Content-Length: 2097152x"}, false, nullptr},
+      {{"Content-Length: 12abc"}, false, nullptr},
+      {{"Content-Length: -5"}, false, nullptr},
+      {{"Content-Length: +5"}, false, nullptr},
+      {{"Content-Length:"}, false, nullptr},
+      {{"Content-Length: 42", "Content-Length: 42x"}, false, nullptr},
+      {{"Content-Length: 42", " 7"}, false, nullptr},  // continued: no longer one number
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.lines.back());

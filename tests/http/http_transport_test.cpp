@@ -212,6 +212,28 @@ TEST_F(TransportTest, ABodyThatEndsEarlyIsAFailureNeverAnEnd) {
   }
 }
 
+// A Content-Length that is not wholly a number frames no body: libcurl
+// would end it at the number's leading digits ("20000x") or refuse it
+// ("abc"); the transport refuses every one of them the same way.
+TEST_F(TransportTest, AContentLengthThatIsNotWhollyANumberIsRefused) {
+  const char* const lengths[] = {"20000x", "12abc", "abc", "-5", "0x10"};
+  HttpTestServer server;
+  for (const char* length : lengths) {
+    SCOPED_TRACE(length);
+    server.set_scenario("/f", std::string("size=40000 nolength header=Content-Length:") + length);
+    Open o = open(server, "/f");
+    EXPECT_FALSE(o.request->send());
+    EXPECT_EQ(kInetInvalidServerResponse, inet_last_error());
+  }
+  server.set_scenario("/f", "size=40000 nolength header=Content-Length:40000");
+  Open o = open(server, "/f");
+  ASSERT_TRUE(o.request->send());
+  std::string body;
+  uint32_t error = 0;
+  EXPECT_TRUE(read_all(*o.request, &body, &error)) << error;
+  EXPECT_EQ(pattern_payload(40000), body);
+}
+
 TEST_F(TransportTest, CompleteBodiesWithoutLengthOrChunkedEndCleanly) {
   for (bool https : {false, true}) {
     for (const char* knobs : {"size=70000 nolength", "size=70000 chunked"}) {

@@ -418,6 +418,26 @@ TEST_F(ResumeTest, DifferingContentLengthsAreRefused) {
   }
 }
 
+// A fresh download whose length has junk after its digits, the body twice
+// as long: refused as "abc" and "-5" are, never complete with the part the
+// digits named.
+TEST_F(ResumeTest, ALengthThatIsNotWhollyANumberIsRefusedAndNeverComplete) {
+  const char* const lengths[] = {"150000x", "12abc", "abc", "-5"};
+  for (const char* length : lengths) {
+    SCOPED_TRACE(length);
+    std::filesystem::remove(target());
+    WsHttpSession session;
+    session.SetStreamToFile(true, target());
+    server_.set_scenario("/file.bin", Scenario::parse("size=" + std::to_string(kSize) +
+                                                      " nolength header=Content-Length:" + length));
+    EXPECT_EQ(WsErrorSendFailed, submit(session, url()));
+    const WsDownloadProgress p = progress_of(session);
+    EXPECT_NE(WsStatusComplete, p.sessionStatus);
+    EXPECT_EQ(0u, p.bytesReceived);
+    EXPECT_FALSE(std::filesystem::exists(target()) && std::filesystem::file_size(target()) > 0);
+  }
+}
+
 TEST_F(ResumeTest, HeldDataBeyondFourGibibytesIsAskedForWithAllItsBits) {
   const uint64_t held = (1ull << 32) + 5;
   {

@@ -327,6 +327,33 @@ TEST_F(ScriptedSessionTest, SizeLimitsFollowTheStacksVersion) {
   }
 }
 
+// The session reads the length as the transport frames the body: wholly
+// decimal digits, or the answer is refused; never unknown, never its
+// leading digits.
+TEST_F(ScriptedSessionTest, ALengthThatIsNotWhollyANumberIsRefused) {
+  struct Row {
+    const char* length;
+    bool unchecked;  // handed over as it came, by a transport that frames nothing by it
+  };
+  std::vector<Row> rows;
+  for (const bool unchecked : {false, true}) {
+    for (const char* length : {"2097152x", "12abc", "abc", "-5", "0x10", ""}) rows.push_back({length, unchecked});
+  }
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.length) + (row.unchecked ? ", unchecked" : ", checked"));
+    FakeAnswer answer;
+    answer.unchecked_headers = row.unchecked;
+    answer.headers.emplace_back("Content-Length", row.length);
+    answer.body = "0123456789ab";
+    fake_.script = {answer};
+    WsHttpSession session;
+    session.SetTransport(&fake_);
+    EXPECT_EQ(WsErrorSendFailed, submit(session, "http://h/f"));
+    EXPECT_EQ(0u, progress_of(session).bytesReceived);
+    EXPECT_NE(WsStatusComplete, progress_of(session).sessionStatus);
+  }
+}
+
 TEST_F(ScriptedSessionTest, InvalidHeaderSendFailureNeedsIe8) {
   for (const char* version : {"7.0", "8.0"}) {
     SCOPED_TRACE(version);

@@ -1,5 +1,5 @@
 // Whole-file replacement as every window writes its files: through
-// symbolic links of every shape, keeping the target's mode, refusing a file
+// symbolic links of every shape, keeping the target's owner and mode, refusing a file
 // the user may not write, and leaving the old file and no temporary behind
 // when it fails.
 #include "platform/file_replace.h"
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -115,6 +116,36 @@ TEST(FileReplace, AFileTheUserMayNotWriteIsRefusedAndLeftAsItWas) {
   }
 }
 
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Runs body in a forked child that has dropped to the unprivileged
+// "nobody"; gives the child's exit status (2 when it could not drop).
+int AsNobody(const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+struct Identity {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  bool operator==(const Identity& o) const { return uid == o.uid && gid == o.gid && mode == o.mode; }
+};
+
+Identity IdentityOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {0, 0, 0};
+  return {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777)};
+}
+
 TEST(FileReplace, AnotherUsersFileInASharedFolderIsRefused) {
   // The rename needs only the folder's permission: the file's owner set
   // 0644, and a user who may write into the folder still may not replace
@@ -124,21 +155,62 @@ TEST(FileReplace, AnotherUsersFileInASharedFolderIsRefused) {
   ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
   const std::string path = dir.file("shared.prm");
   Put(path, "old", 0644);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    constexpr uid_t kNobody = 65534;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(2);
+  const int status = AsNobody([&] {
     int err = 0;
     const bool replaced = ReplaceFileContents(path, "new", &err);
-    ::_exit(replaced ? 1 : (err == EACCES ? 0 : 3));
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: could not become nobody, 3: another error";
+    return replaced ? 1 : (err == EACCES ? 0 : 3);
+  });
+  EXPECT_EQ(status, 0) << "1: replaced, 2: could not become nobody, 3: another error";
   EXPECT_EQ(Slurp(path), "old");
   EXPECT_EQ(EntriesIn(dir.path()), 1u);
+}
+
+TEST(FileReplace, RootReplacingAnotherUsersFileKeepsItsOwnerGroupAndMode) {
+  // A sticky shared folder, files that "nobody" made with its own modes
+  // (set-id bits among them, which a change of owner would clear); root
+  // writes over them, and nobody can still read and write its files.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to write another user's file";
+  const mode_t modes[] = {0640, 0600, 0664, 02660};
+  for (const mode_t mode : modes) {
+    SCOPED_TRACE(mode);
+    testing::TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 01777), 0);
+    const std::string path = dir.file("nob.prm");
+    ASSERT_EQ(AsNobody([&] {
+                std::ofstream(path, std::ios::binary) << "old";
+                return ::chmod(path.c_str(), mode) == 0 ? 0 : 3;
+              }),
+              0);
+    const Identity before = IdentityOf(path);
+    ASSERT_EQ(before.uid, kNobody);
+    int err = 0;
+    EXPECT_TRUE(ReplaceFileContents(path, "new", &err)) << err;
+    EXPECT_EQ(Slurp(path), "new");
+    EXPECT_TRUE(IdentityOf(path) == before);
+    EXPECT_EQ(AsNobody([&] { return Slurp(path) == "new" ? 0 : 3; }), 0) << "its owner reads it";
+    EXPECT_EQ(EntriesIn(dir.path()), 1u) << "no temporary file left";
+  }
+}
+
+TEST(FileReplace, AFileWhoseOwnerTheWriterCannotKeepIsLeftAsItWas) {
+  // Root's file, writable by all, in a folder all may write: nobody may
+  // write it, but the new file could not be given root as owner, so it is
+  // not replaced at all.
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a file of another user";
+  testing::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+  const std::string path = dir.file("open.prm");
+  Put(path, "old", 0666);
+  const Identity before = IdentityOf(path);
+  const int status = AsNobody([&] {
+    int err = 0;
+    const bool replaced = ReplaceFileContents(path, "new", &err);
+    return replaced ? 1 : (err == EPERM ? 0 : 3);
+  });
+  EXPECT_EQ(status, 0) << "1: replaced, 2: could not become nobody, 3: another error";
+  EXPECT_EQ(Slurp(path), "old");
+  EXPECT_TRUE(IdentityOf(path) == before);
+  EXPECT_EQ(EntriesIn(dir.path()), 1u) << "no temporary file left";
 }
 
 }  // namespace

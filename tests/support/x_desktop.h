@@ -171,6 +171,22 @@ class XDesktop {
     return icons;
   }
 
+  // The top-left corner of the window's inside, in root coordinates
+  // (-1, -1 when xwininfo cannot tell).
+  std::pair<int, int> Where(const std::string& window) const {
+    const std::string info = RunProgram({"xwininfo", "-id", window});
+    return {NumberAfter(info, "Absolute upper-left X:"), NumberAfter(info, "Absolute upper-left Y:")};
+  }
+  // Whether the window gives the window manager one size only (the same
+  // minimum and maximum size): no resizing, no resize handle.
+  bool OneSize(const std::string& window) const {
+    const std::string hints = RunProgram({"xwininfo", "-size", "-id", window});
+    const size_t min = hints.find("minimum size:"), max = hints.find("maximum size:");
+    if (min == std::string::npos || max == std::string::npos) return false;
+    const auto line = [&hints](size_t at) { return hints.substr(at + 13, hints.find('\n', at) - at - 13); };
+    return line(min) == line(max);
+  }
+
   void Click(int x, int y) const {
     RunProgram({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
   }
@@ -183,6 +199,10 @@ class XDesktop {
   void Minimize(const std::string& window) const { RunProgram({"xdotool", "windowminimize", window}); }
 
  private:
+  static int NumberAfter(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + label.size());
+  }
   std::string PanelId() const {
     std::string out = RunProgram({"xdotool", "search", "--classname", "^panel$"});
     return out.substr(0, out.find('\n'));

@@ -378,7 +378,17 @@ std::string StringGrid::CellHint(int col, int row) const {
   return hint;
 }
 
+void StringGrid::UserPressCell(int col, int row) {
+  pressed_known_ = true;
+  pressed_col_ = col;
+  pressed_row_ = row;
+}
+
 void StringGrid::UserClickCell(int col, int row) {
+  struct EndPress {
+    bool& known;
+    ~EndPress() { known = false; }
+  } end_press{pressed_known_};
   if (!Enabled()) return;
   if (col >= fixed_cols_ && row >= fixed_rows_) SetCurrent(col, row);
   fire(OnClick, static_cast<Control&>(*this));

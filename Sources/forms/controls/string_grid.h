@@ -180,8 +180,19 @@ class StringGrid : public Control {
   NotifyEvent OnTopLeftChanged;
 
   // ---- what the user does ----
+  // The left button went down on a cell (col -1: on no cell). The click
+  // that its release makes may land on another cell, the pointer dragged
+  // there; a handler that must act only on the cell pressed asks
+  // ClickStartedElsewhere.
+  void UserPressCell(int col, int row);
+  // Inside a click handler: the click is the release of a press on
+  // another cell (or beside every cell). False for a click no press came
+  // before (keyboard, tests).
+  bool ClickStartedElsewhere(int col, int row) const {
+    return pressed_known_ && (pressed_col_ != col || pressed_row_ != row);
+  }
   // A click on a cell: it becomes current (unless refused), OnClick, then
-  // OnClickCell; a check cell toggles.
+  // OnClickCell; a check cell toggles. It ends the press before it.
   void UserClickCell(int col, int row);
   // A double click: the click, then OnDblClick and OnDblClickCell.
   void UserDblClickCell(int col, int row);
@@ -236,6 +247,8 @@ class StringGrid : public Control {
   GridOptions options_;
   int col_ = 1, row_ = 1, top_row_ = 1, left_col_ = 1;
   bool editing_ = false;
+  bool pressed_known_ = false;  // a press was reported and no click ended it yet
+  int pressed_col_ = -1, pressed_row_ = -1;
   GridUndoRedo* undo_ = nullptr;
 };
 

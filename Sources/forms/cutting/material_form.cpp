@@ -95,6 +95,8 @@ void MaterialTableForm::FormCreate() {
   if (load != MaterialFileLoad::kRead) ShowCuttingMessage(ErrorBox(error));
   SetData(data);
   AdvStringGrid1->SetCurrent(kColName, 1);
+  // Typing goes into the cell shown current, never to "Sauvegarder".
+  AdvStringGrid1->SetFocus();
 }
 
 MaterialTableData MaterialTableForm::Data() const {

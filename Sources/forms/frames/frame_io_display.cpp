@@ -83,6 +83,10 @@ void TFrameIODisplay::IODisplayGetCellColor(int col, int row, CellStyle& style) 
 }
 
 void TFrameIODisplay::IODisplayClickCell(int col, int row) {
+  // A press dragged over the grid ends as a click on the cell it is
+  // released on: only a press and release on the same output switch it,
+  // never one the pointer merely came to rest on.
+  if (IODisplay->ClickStartedElsewhere(col, row)) return;
   if (std::optional<OutputToggle> t = ClickedOutput(row, col, ShownOutputs)) board().SetOutput(t->output, t->state);
 }
 

@@ -1,7 +1,10 @@
 // Building the windows' file dialogs, and their icons by name only.
 #include "forms/qt/qt_file_dialog.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QListView>
 #include <QMimeDatabase>
 
 #include "forms/controls/file_dialog.h"
@@ -22,13 +25,42 @@ QString NameOnlyFileIcons::type(const QFileInfo& info) const {
   return mime.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension).comment();
 }
 
+namespace {
+
+// A folder's name typed as the file name and confirmed opens the folder;
+// Qt's dialog then keeps that name in the box, unselected, and what the
+// user types next is appended to it ("sub" and "x.prm" make "subx.prm").
+// Once the folder is open the box holds no name and the listing no
+// selection, as after a double click.
+class FileDialogView : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = name != nullptr ? name->text() : QString();
+    const QString folder = QDir::cleanPath(directory().absoluteFilePath(typed));
+    if (typed.isEmpty() || !QFileInfo(folder).isDir()) {
+      QFileDialog::accept();
+      return;
+    }
+    // The entry the typed name selected in the listing would stand for
+    // the name once the box is empty: the folder itself.
+    if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) list->clearSelection();
+    name->clear();
+    setDirectory(folder);
+  }
+};
+
+}  // namespace
+
 std::unique_ptr<QFileDialog> MakeFileDialog(const FileDialog& dialog, NameOnlyFileIcons* icons) {
   // "Description|*.ext|..." to Qt's "Description (*.ext);;...".
   QStringList parts = qtext(dialog.Filter()).split(QLatin1Char('|'));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + QLatin1Char(')');
   // No folder yet: nothing is listed before the icons are in place.
-  auto d = std::make_unique<QFileDialog>(nullptr, qtext(dialog.Title()), QString(), filters.join(QStringLiteral(";;")));
+  std::unique_ptr<QFileDialog> d = std::make_unique<FileDialogView>(nullptr, qtext(dialog.Title()), QString(), filters.join(QStringLiteral(";;")));
   d->setOption(QFileDialog::DontUseNativeDialog, true);
   d->setOption(QFileDialog::DontUseCustomDirectoryIcons, true);
   d->setIconProvider(icons);

@@ -96,6 +96,12 @@ void FormView::show_window() {
     raise();
     activateWindow();
   }
+  focus_active_control();
+}
+
+void FormView::focus_active_control() {
+  ControlView* v = view_of(form_.ActiveControl());
+  if (v != nullptr && v->widget() != nullptr && !v->widget()->hasFocus()) v->widget()->setFocus(Qt::OtherFocusReason);
 }
 
 void FormView::mirror_form(Change what) {
@@ -152,6 +158,7 @@ void FormView::control_changed(Control& control, Change what) {
       activateWindow();
     }
     if (what == Change::Visible && !form_.Visible()) hide();
+    if (what == Change::Focus && isVisible()) focus_active_control();
     if (what == Change::Caption || what == Change::Style || what == Change::Bounds || what == Change::Font ||
         what == Change::Color) {
       mirror_form(what);

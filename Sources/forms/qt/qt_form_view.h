@@ -59,6 +59,9 @@ class FormView : public QWidget, public ControlObserver {
 
  private:
   void mirror_form(Change what);
+  // Gives the keyboard focus to the control the model made active (none
+  // set: Qt's first control in the tab chain keeps it).
+  void focus_active_control();
   void release_lost();
   void build(Control& c, QWidget* parent);
   // The edit that holds the focus (null: none).

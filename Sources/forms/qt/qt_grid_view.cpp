@@ -422,6 +422,12 @@ class GridView : public ControlView {
       return false;
     }
     if (o == table()->viewport()) {
+      if (e->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) {
+        // The cell pressed, for handlers that tell a click from a drag
+        // released over another cell.
+        const QModelIndex i = table()->indexAt(static_cast<QMouseEvent*>(e)->position().toPoint());
+        grid_.UserPressCell(i.isValid() ? i.column() : -1, i.isValid() ? i.row() : -1);
+      }
       switch (e->type()) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:

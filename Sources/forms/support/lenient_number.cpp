@@ -11,6 +11,13 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include <langinfo.h>
+#include <locale.h>
 
 namespace crvn::forms {
 
@@ -88,9 +95,49 @@ float Narrow(double v) {
 NumberFormatError::NumberFormatError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid floating point value"), text_(text) {}
 
+namespace {
+
+// The decimal point of the numeric locale the user's environment names
+// (LC_ALL, LC_NUMERIC, LANG), read into a locale object of its own: the
+// process's locale is never touched. '.' when the environment names none
+// or one this system lacks. Looked up again only when the variables that
+// name it change: every number a window shows asks.
+char EnvironmentSeparator() {
+  static std::mutex mu;
+  static std::string named;  // the variables' values it was looked up for
+  static char sep = 0;
+  std::string now;
+  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"}) {
+    const char* v = std::getenv(name);
+    now += v != nullptr ? v : "";
+    now += '\n';
+  }
+  std::lock_guard<std::mutex> lock(mu);
+  if (sep != 0 && now == named) return sep;
+  sep = '.';
+  named = now;
+  const locale_t user = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+  if (user != static_cast<locale_t>(nullptr)) {
+    const char* point = ::nl_langinfo_l(RADIXCHAR, user);
+    if (point != nullptr && point[0] == ',') sep = ',';
+    ::freelocale(user);
+  }
+  return sep;
+}
+
+bool IsPlainCLocale(const char* name) {
+  return name == nullptr || std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+}
+
+}  // namespace
+
 char DecimalSeparator() {
   const char pinned = g_test_separator.load(std::memory_order_relaxed);
   if (pinned != 0) return pinned;
+  // A host that chose a numeric locale has it in the process; one that
+  // never called setlocale keeps "C", and then the user's own locale
+  // counts, as it does for Qt's texts and dialogs.
+  if (IsPlainCLocale(std::setlocale(LC_NUMERIC, nullptr))) return EnvironmentSeparator();
   const std::lconv* lc = std::localeconv();
   return (lc && lc->decimal_point && lc->decimal_point[0] == ',') ? ',' : '.';
 }

@@ -1,8 +1,10 @@
 // Number texts of the library's windows. The windows accept either decimal
 // separator in what a user or a settings file types, and show numbers with
-// the separator of the host's numeric locale. The library never calls
-// setlocale: it only reads the locale the host chose (localeconv), and a
-// test may pin the separator.
+// the separator of the host's numeric locale, or of the user's (the
+// environment's) when the host left the process in "C". The library never
+// calls setlocale: it only reads the locale the host chose (localeconv) or
+// the environment's, into a locale object of its own; a test may pin the
+// separator.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -20,8 +22,9 @@ class NumberFormatError : public std::runtime_error {
   std::string text_;
 };
 
-// '.' or ',': the decimal separator of the host's LC_NUMERIC locale, or the
-// one a test set.
+// '.' or ',': the one a test set, else the decimal separator of the host's
+// LC_NUMERIC locale, else, that being "C" or "POSIX", of the locale the
+// environment names (LC_ALL, LC_NUMERIC, LANG).
 char DecimalSeparator();
 // Tests: shows numbers with sep ('.' or ','); 0 restores the locale's.
 void SetDecimalSeparatorForTesting(char sep);

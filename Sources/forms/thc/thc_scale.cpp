@@ -98,6 +98,12 @@ int32_t VoltsToDac(float volts, const ThcScale& s) {
   return TruncToInt32(std::floor(y + 0.5));
 }
 
+int32_t TargetTheBoardTakes(int32_t dac) {
+  if (dac == 0) return 1;
+  if (dac == 1024) return 1023;
+  return dac;
+}
+
 int32_t TickFrequency(const ThcScale& s) {
   if (!Usable(VoltWidth(s))) return 0;
   return TruncToInt32(static_cast<double>(VoltWidth(s)) * 0.1 * 100);

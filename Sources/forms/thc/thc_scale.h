@@ -62,6 +62,10 @@ float PositionToVolts(int32_t position, const ThcScale& s);
 // from the board and written back is the same value; limited to RawMax
 // above and RawMin below.
 int32_t VoltsToDac(float volts, const ThcScale& s);
+// The target sent for dac: the library passes a target of 0 or 1024 on to
+// no board (the board keeps the target it had), so those become the
+// nearest target it sends, 1 and 1023; any other value is itself.
+int32_t TargetTheBoardTakes(int32_t dac);
 
 // Track-bar ticks: one every tenth of the scale, in positions.
 int32_t TickFrequency(const ThcScale& s);

@@ -143,11 +143,20 @@ void TTHCStatusDlg::Timer1Timer() {
   }
 }
 
-void TTHCStatusDlg::THCTargetChange() {
-  const int32_t position = THCTarget->Position();
-  const float target = PositionToVolts(position, scale_);
+float TTHCStatusDlg::TargetAt(int32_t position, int32_t* dac) const {
+  const float volts = PositionToVolts(position, scale_);
+  *dac = -1;
   // An empty scale (no settings file) has no target to send.
-  if (sources_.TargetFromPc() && !scale_.Empty()) board().SetTHCTarget(VoltsToDac(target, scale_));
+  if (!sources_.TargetFromPc() || scale_.Empty()) return volts;
+  const int32_t own = VoltsToDac(volts, scale_);
+  *dac = TargetTheBoardTakes(own);
+  return *dac == own ? volts : RawToVolts(*dac, scale_);
+}
+
+void TTHCStatusDlg::THCTargetChange() {
+  int32_t dac = -1;
+  const float target = TargetAt(THCTarget->Position(), &dac);
+  if (dac >= 0) board().SetTHCTarget(dac);
   const ThcBand band = BandAround(target, scale_);
   AdvProgressBarTHCValue->SetLevelPercent(1, band.Level1);
   AdvProgressBarTHCValue->SetLevelPercent(2, band.Level2);
@@ -156,7 +165,8 @@ void TTHCStatusDlg::THCTargetChange() {
 
 void TTHCStatusDlg::AdvEditTHCTargetValueValidate(std::string& value, bool& valid) {
   valid = false;
-  const std::string shown = TargetText(PositionToVolts(THCTarget->Position(), scale_));
+  int32_t dac = -1;
+  const std::string shown = TargetText(TargetAt(THCTarget->Position(), &dac));
   double v = 0.0;
   const bool blank = value.find_first_not_of(" \t") == std::string::npos;
   if (blank || !TryLenientStrToFloat(value, &v) || v < scale_.VoltMin || v > scale_.VoltMax) {
@@ -167,9 +177,14 @@ void TTHCStatusDlg::AdvEditTHCTargetValueValidate(std::string& value, bool& vali
   // The shown target validated again keeps its position; another value
   // takes the nearest position, so that its own text leads back to it.
   if (TargetText(static_cast<float>(v)) != shown) {
+    const int32_t before = THCTarget->Position();
     THCTarget->SetPosition(VoltsToNearestPosition(static_cast<float>(v), scale_));
+    // A bar that stays where it stood sent nothing, though the edit showed
+    // another target than the one it is about to show (the board's own 0,
+    // read at the show, against the 1 a position of 0 sends).
+    if (THCTarget->Position() == before) THCTargetChange();
   }
-  value = TargetText(PositionToVolts(THCTarget->Position(), scale_));
+  value = TargetText(TargetAt(THCTarget->Position(), &dac));
 }
 
 }  // namespace crvn::forms

@@ -59,6 +59,12 @@ class TTHCStatusDlg : public Form {
   // when the query fails or the mask selects nothing.
   bool ReadFiltered(uint32_t mask, ArcFilter& filter, int32_t* raw);
   std::string TargetText(float volts) const;
+  // The target in volts that the track bar at position gives the board,
+  // and in *dac the value sent (-1: none is sent): the position's own
+  // target, or the nearest one the library passes on where it would keep
+  // the board's old target instead, so the window never shows a target the
+  // board does not have.
+  float TargetAt(int32_t position, int32_t* dac) const;
 
   ThcSettings settings_;
   ThcScale scale_;
