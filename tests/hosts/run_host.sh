@@ -69,10 +69,14 @@ LUA
     ;;
   jog)
     printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
-  hook-box | hook-error)
+  hook-box | hook-error | hook-spin)
     # The card from a step; WriteParameter, once a later step armed it,
-    # shows a box or fails.
-    if [ "$case_name" = hook-box ]; then hook="MessageBox('hook ' .. n)"; else hook="error('hook failed')"; fi
+    # shows a box, fails, or never returns.
+    case "$case_name" in
+      hook-box) hook="MessageBox('hook ' .. n)" ;;
+      hook-error) hook="error('hook failed')" ;;
+      hook-spin) hook="CRVN_SetCuttingSpeed(91) while true do end" ;;
+    esac
     cat >"$work/CRVN2DLLScript.lua" <<LUA
 armed = false
 function EventManualControl() CRVN_Parameters() return 0 end
@@ -82,6 +86,54 @@ function WriteParameter(n, v)
 end
 LUA
     ;;
+  exec)
+    # Script work inside C calls of Lua's libraries: a step waiting for a
+    # child process in a loop, one building a 2 GB string, and the timer
+    # script reading a child's pipe. Each child writes its process number
+    # beside the host first.
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function EventToolDown()
+  CRVN_SetCuttingSpeed(81)
+  while true do
+    os.execute("echo $$ > step.pid; exec sleep 30")
+    CRVN_SetOutput(4, true)
+  end
+end
+function EventDrilling()
+  CRVN_SetCuttingSpeed(82)
+  local s = string.rep(string.rep("x", 2^20), 2^10)
+  s = s .. s
+  return 0
+end
+LUA
+    cat >"$work/CRVN2DLLScriptTimer.lua" <<'LUA'
+function CRVNScriptTimer()
+  local f = io.popen("echo $$ > timer.pid; exec sleep 30")
+  f:read("*a")
+  f:close()
+end
+LUA
+    ;;
+  hook-exit)
+    # GetInput never returns for input 7; a step waits for the script lock.
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function GetInput(n, v)
+  if n == 7 then
+    CRVN_SetCuttingSpeed(90)
+    while true do end
+  end
+  return v
+end
+function EventStartProcess()
+  return 0
+end
+LUA
+    ;;
+  param-wait)
+    # The timer script writes a parameter; the board keeps every write
+    # under way, so the call waits for its completion.
+    emulator_args+=(--busy-writes)
+    printf 'function CRVNScriptTimer()\n  CRVN_WriteParameter(5, 9)\nend\n' >"$work/CRVN2DLLScriptTimer.lua" ;;
 esac
 
 # The board: its first line says the socket is there. It logs every
