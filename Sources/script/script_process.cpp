@@ -171,8 +171,17 @@ FILE* open_child(const char* command, const char* mode) noexcept {
     std::lock_guard<std::mutex> lock(children_mu());
     children()[f] = pid;
   } catch (...) {
-    // Not listed: the stop does not end it, its close still waits for it.
+    // A child the stop could not find is not left running.
+    std::fclose(f);
+    end_group(pid);
+    int status = 0;
+    reap(pid, &status);
+    errno = ENOMEM;
+    return nullptr;
   }
+  // A stop asked for before the child was listed did not see it: the
+  // child is ended here (its reader sees the end of the pipe at once).
+  if (script_stop::applies_here()) end_group(pid);
   return f;
 }
 

@@ -116,6 +116,10 @@ LUA
     ;;
   hook-exit)
     # GetInput never returns for input 7; a step waits for the script lock.
+    # The sanitizer fills what is freed, so that a thread still running a
+    # freed script state meets garbage (as it would without the sanitizer)
+    # and says so on stderr, which this case keeps empty.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:max_free_fill_size=1048576"
     cat >"$work/CRVN2DLLScript.lua" <<'LUA'
 function GetInput(n, v)
   if n == 7 then
@@ -159,10 +163,12 @@ case "$display" in
 esac
 
 status=0
-if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
+if [ "$case_name" = rounds ] || [ "$case_name" = heap ] || [ "$case_name" = hook-exit ]; then
   # A normal round says nothing: a Qt warning (an application made on
   # another thread than Qt's main one, timers on a thread Qt does not know)
-  # fails the case. The C library's allocator keeps one arena for every
+  # fails the case. So does, at an exit, a sanitizer's report or a script's
+  # error box from a thread that ran on after the exit began its teardown
+  # (the exit ends the process with status 0 before the report ends it). The C library's allocator keeps one arena for every
   # thread and no per-thread cache of freed blocks, so the heap in use the
   # case compares is all that is allocated, not what a cache holds.
   GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.tcache_count=0 "$run" "$@" 2>"$work/stderr" || status=$?
