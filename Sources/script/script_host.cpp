@@ -21,6 +21,7 @@
 #include "script/script_breakoff.h"
 #include "script/script_call.h"
 #include "script/script_process.h"
+#include "script/script_reads.h"
 #include "script/script_functions.h"
 #include "script/script_state.h"
 #include "script/script_testing.h"
@@ -170,6 +171,7 @@ void CreateScriptStates() {
   for (lua_State* L : {MainScriptState(), TimerScriptState()}) {
     OpenScriptLibraries(L);
     InstallChildProcessFunctions(L);
+    InstallStoppableReads(L);
   }
   for (const luaL_Reg* f = kScriptFunctions; f->name; ++f) RegisterScriptFunction(f->name, f->func);
 }

@@ -1,9 +1,12 @@
 // The scripts' child processes (os.execute and io.popen as a script sees
 // them) and the stop of the scripts' work: a call on another thread is
 // broken off wherever it stands (Lua code, a child process it waits for, a
-// child's pipe, a huge string being built, a hook waiting for the lock),
-// while the thread that asked for the stop goes on.
+// child's pipe, a huge string being built, a read of a FIFO), while the
+// thread that asked for the stop goes on.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -17,10 +20,10 @@ namespace {
 
 class ScriptStopTest : public ScriptHostFixture {
  protected:
-  // The stop asked for by another thread, as the unload does: it applies
-  // to this one.
+  // The stop asked for by another thread, as the unload does (it ends the
+  // io.popen children too): it applies to this one.
   static void request_stop_elsewhere() {
-    std::thread asker([] { script_stop::request(); });
+    std::thread asker([] { script::StopScriptWork(); });
     asker.join();
   }
 
@@ -34,6 +37,16 @@ class ScriptStopTest : public ScriptHostFixture {
     return static_cast<pid_t>(pid);
   }
 };
+
+// Whether process pid still runs: it exists and is no zombie waiting to be
+// reaped (a pipe's child is reaped when its file is closed or collected).
+bool runs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  if (!std::getline(in, stat)) return false;
+  const size_t end = stat.rfind(')');
+  return end != std::string::npos && end + 2 < stat.size() && stat[end + 2] != 'Z';
+}
 
 // What a script sees of its children is Lua 5.1's.
 TEST_F(ScriptStopTest, ChildProcessesAnswerAsTheStandardFunctions) {
@@ -88,10 +101,22 @@ TEST_F(ScriptStopTest, TheStopBreaksOffWorkOnOtherThreadsWhereverItStands) {
        "popen.pid"},
       {"local s = string.rep(string.rep('x', 2^20), 2^11) s = s .. s", nullptr},
       {"local t = {} for i = 1, 2^40 do t[i] = tostring(i) end", nullptr},
+      // A FIFO that the test holds open for writing and never writes to.
+      {"local f = io.open('FIFO') f:read('*l')", nullptr},
+      {"local f = io.open('FIFO') for l in f:lines() do end", nullptr},
+      {"for l in io.lines('FIFO') do end", nullptr},
+      {"io.input('FIFO') io.read('*n')", nullptr},
   };
+  const std::string fifo = dir_.file("quiet");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.body);
-    write_main(std::string("function Work() SetStatus('working') ") + row.body + " end\n");
+    std::string body = row.body;
+    const size_t at = body.find("FIFO");
+    if (at != std::string::npos) body.replace(at, 4, fifo);
+    write_main("function Work() SetStatus('working') " + body + " end\n");
     load();
     std::atomic<bool> done{false};
     script::CallStatus status = script::CallStatus::kOk;
@@ -107,7 +132,7 @@ TEST_F(ScriptStopTest, TheStopBreaksOffWorkOnOtherThreadsWhereverItStands) {
     worker.join();
     EXPECT_EQ(status, script::CallStatus::kFailed);
     if (child > 0) {
-      EXPECT_TRUE(::kill(-child, 0) == -1 && errno == ESRCH) << "the child's group ended";
+      EXPECT_TRUE(eventually([&] { return !runs(child); })) << "the child ended";
     }
     EXPECT_TRUE(ui_.boxes().empty());
     // The state works again for the next load.
@@ -116,6 +141,7 @@ TEST_F(ScriptStopTest, TheStopBreaksOffWorkOnOtherThreadsWhereverItStands) {
     ::unlink(dir_.file("exec.pid").c_str());
     ::unlink(dir_.file("popen.pid").c_str());
   }
+  ::close(writer);
 }
 
 // The thread that asked for the stop goes on: the unload's own DisConnect
@@ -126,7 +152,7 @@ TEST_F(ScriptStopTest, TheAskingThreadGoesOnAndOtherThreadsStartNoHook) {
       "function DisConnect() ran = os.execute('true') .. string.rep('y', 2^20):sub(1, 1) end\n"
       "function GetInput(n, v) return 5 end\n");
   load();
-  script_stop::request();
+  script::StopScriptWork();
   std::string error;
   EXPECT_EQ(script::CallScriptGlobal(script::MainScriptState(), "DisConnect", {}, 0, nullptr, &error),
             script::CallStatus::kOk)
