@@ -117,10 +117,12 @@ struct WorkerThreads {
 std::atomic<int32_t> g_stop{0};
 
 // "LUAMutex" within the event wait, given up once the unload stops the
-// workers.
+// workers (or, for a break on a host thread, once the unload's stop
+// applies to it).
 bool wait_lock_unless_stopped(platform::NamedMutex* mu) {
   const uint32_t total = EventLockWaitMs();
-  for (uint32_t waited = 0; waited < total && !g_stop.load(); waited += kLockSliceMs) {
+  auto stopped = [] { return g_stop.load() != 0 || script_stop::applies_here(); };
+  for (uint32_t waited = 0; waited < total && !stopped(); waited += kLockSliceMs) {
     if (mu->wait(std::min(kLockSliceMs, total - waited))) return true;
   }
   return false;
@@ -260,7 +262,7 @@ void run_break() {
   platform::sleep_ms(1);
 
   platform::NamedMutex* mu = LuaMutex();
-  if (mu && mu->wait(EventLockWaitMs())) {
+  if (mu && wait_lock_unless_stopped(mu)) {
     InEvent.store(true);
     std::string error;
     try {
