@@ -99,6 +99,7 @@ struct CloseStatesAtUnload {
     }
     // The mutexes' registry outlives every static destructor.
     delete g_lua_mutex.exchange(nullptr);
+    script_stop::release_bell();
   }
 } g_close_states_at_unload;
 

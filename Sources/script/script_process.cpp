@@ -12,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <new>
 #include <mutex>
 
 #include "core/runtime/script_stop.h"
@@ -26,14 +26,39 @@ constexpr const char* kShell = "/bin/sh";
 constexpr int64_t kNoPidfdPollMs = 5;
 constexpr const char* kStoppedText = "script stopped: the library is unloading";
 
-// The io.popen children still running, by their stream.
-std::mutex& children_mu() {
-  static std::mutex mu;
-  return mu;
+// The io.popen children still running, by their stream: a plain list with
+// nothing to destroy, since the states' closing with the library's statics
+// (their files collected) still reads it after every other static is gone.
+struct Child {
+  FILE* file;
+  pid_t pid;
+  Child* next;
+};
+std::mutex g_children_mu;  // constant-initialised, nothing to destroy
+Child* g_children = nullptr;
+
+// Lists f's child; false when there is no memory for it.
+bool list_child(FILE* f, pid_t pid) {
+  Child* c = new (std::nothrow) Child{f, pid, nullptr};
+  if (c == nullptr) return false;
+  std::lock_guard<std::mutex> lock(g_children_mu);
+  c->next = g_children;
+  g_children = c;
+  return true;
 }
-std::map<FILE*, pid_t>& children() {
-  static std::map<FILE*, pid_t> map;
-  return map;
+
+// Takes f's child off the list: its process number, or -1.
+pid_t unlist_child(FILE* f) {
+  std::lock_guard<std::mutex> lock(g_children_mu);
+  for (Child** at = &g_children; *at != nullptr; at = &(*at)->next) {
+    if ((*at)->file != f) continue;
+    Child* c = *at;
+    *at = c->next;
+    const pid_t pid = c->pid;
+    delete c;
+    return pid;
+  }
+  return -1;
 }
 
 // Starts "/bin/sh -c -- command" in a process group of its own, with
@@ -167,10 +192,7 @@ FILE* open_child(const char* command, const char* mode) noexcept {
     errno = e;
     return nullptr;
   }
-  try {
-    std::lock_guard<std::mutex> lock(children_mu());
-    children()[f] = pid;
-  } catch (...) {
+  if (!list_child(f, pid)) {
     // A child the stop could not find is not left running.
     std::fclose(f);
     end_group(pid);
@@ -187,15 +209,7 @@ FILE* open_child(const char* command, const char* mode) noexcept {
 
 // Closes f and waits for its child; false with errno when the close failed.
 bool close_child(FILE* f) noexcept {
-  pid_t pid = -1;
-  {
-    std::lock_guard<std::mutex> lock(children_mu());
-    auto it = children().find(f);
-    if (it != children().end()) {
-      pid = it->second;
-      children().erase(it);
-    }
-  }
+  const pid_t pid = unlist_child(f);
   const bool closed = std::fclose(f) == 0;
   const int e = errno;
   // A close while the states are being closed (the unload's, after the
@@ -281,8 +295,8 @@ void InstallChildProcessFunctions(lua_State* L) {
 }
 
 void EndChildProcesses() {
-  std::lock_guard<std::mutex> lock(children_mu());
-  for (const auto& child : children()) end_group(child.second);
+  std::lock_guard<std::mutex> lock(g_children_mu);
+  for (const Child* c = g_children; c != nullptr; c = c->next) end_group(c->pid);
 }
 
 void BlockBrokenPipeSignal() {

@@ -22,27 +22,33 @@ std::atomic<std::thread::id> g_asker{};
 thread_local const std::atomic<int32_t>* t_own_flag = nullptr;
 
 // The bell: readable from a request (or a ring) until the next clear.
-// Made once per mapping of the library, closed with its statics.
-struct Bell {
-  int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  ~Bell() {
-    if (fd >= 0) ::close(fd);
-  }
-  void set() const {
-    if (fd < 0) return;
-    const uint64_t one = 1;
-    (void)!::write(fd, &one, sizeof(one));
-  }
-  void reset() const {
-    if (fd < 0) return;
-    uint64_t value = 0;
-    (void)!::read(fd, &value, sizeof(value));
-  }
-};
+// Made at first use; closed by release_bell once nothing can wait on it
+// any more (it is no static object: the script states, closed with the
+// library's statics, may still look at it).
+std::atomic<int> g_bell{-1};
 
-const Bell& bell() {
-  static const Bell b;
-  return b;
+int bell_fd() {
+  const int fd = g_bell.load();
+  if (fd >= 0) return fd;
+  const int made = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  int expected = -1;
+  if (made < 0 || g_bell.compare_exchange_strong(expected, made)) return made;
+  ::close(made);  // another thread made it first
+  return expected;
+}
+
+void set_bell() {
+  const int fd = bell_fd();
+  if (fd < 0) return;
+  const uint64_t one = 1;
+  (void)!::write(fd, &one, sizeof(one));
+}
+
+void reset_bell() {
+  const int fd = bell_fd();
+  if (fd < 0) return;
+  uint64_t value = 0;
+  (void)!::read(fd, &value, sizeof(value));
 }
 
 }  // namespace
@@ -50,16 +56,21 @@ const Bell& bell() {
 void request() {
   g_asker.store(std::this_thread::get_id());
   g_requested.store(true);
-  bell().set();
+  set_bell();
 }
 
 void clear() {
   g_requested.store(false);
   g_asker.store(std::thread::id());
-  bell().reset();
+  reset_bell();
 }
 
-void ring() { bell().set(); }
+void ring() { set_bell(); }
+
+void release_bell() {
+  const int fd = g_bell.exchange(-1);
+  if (fd >= 0) ::close(fd);
+}
 
 bool requested() { return g_requested.load(); }
 
@@ -72,10 +83,11 @@ OwnStopScope::OwnStopScope(const std::atomic<int32_t>& flag) : previous_(t_own_f
 OwnStopScope::~OwnStopScope() { t_own_flag = previous_; }
 
 WaitResult wait_fd(int fd, short events) {
-  bool watch_bell = bell().fd >= 0;
+  const int bell = bell_fd();
+  bool watch_bell = bell >= 0;
   for (;;) {
     if (applies_here()) return WaitResult::kStopped;
-    pollfd fds[2] = {{fd, events, 0}, {bell().fd, POLLIN, 0}};
+    pollfd fds[2] = {{fd, events, 0}, {bell, POLLIN, 0}};
     const int n = ::poll(fds, watch_bell ? 2 : 1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;

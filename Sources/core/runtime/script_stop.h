@@ -21,6 +21,10 @@ void clear();
 // Rings the bell without a stop for everyone: a thread whose own stop flag
 // was set (OwnStopScope) wakes and looks.
 void ring();
+// Closes the bell's descriptor once no thread can wait on it any more (the
+// library's statics go with no script thread left); made again at the next
+// use.
+void release_bell();
 // The stop was asked for (whichever thread asks).
 bool requested();
 // The script work of the calling thread must end now: the stop was asked
