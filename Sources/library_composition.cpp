@@ -25,7 +25,8 @@ namespace {
 
 bool timers_running() { return script::ScriptTimer1Running() || script::ScriptTimer2Running(); }
 
-// The script timers, then the cutting steps' workers, in one budget.
+// The script timers, the cutting steps' workers, then the hook calls of
+// other threads, in one budget.
 bool stop_script_timers(ShutdownBudget& budget) {
   int& polls = budget.polls_left_ref();
   script::StopScriptTimers(polls);
@@ -36,7 +37,8 @@ bool stop_script_timers(ShutdownBudget& budget) {
     --polls;
   }
   const bool steps_ended = script::StopEventWorkers(polls);
-  return !timers_running() && steps_ended;
+  const bool hooks_ended = script::WaitForHookCalls(polls);
+  return !timers_running() && steps_ended && hooks_ended;
 }
 
 bool is_connected() { return connected(); }
@@ -51,6 +53,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.set_verbose_mode = &_CRVN_SetVerboseMode;
   h.monitor_pass = &forms::MonitorPollPass;
   h.start_scripts = &script::ScriptStartup;
+  h.stop_script_work = &script::StopScriptWork;
   h.end_dialogs = &forms::EndDialogs;
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
@@ -59,6 +62,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;
   h.quiet_windows_for_exit = &forms::QuietWindowsForExit;
+  h.leave_scripts_to_exit = &script::LeaveScriptStatesToExit;
   return h;
 }
 

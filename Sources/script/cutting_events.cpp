@@ -18,6 +18,7 @@
 
 #include "core/motion/axis_mask.h"
 #include "core/runtime/script_activity.h"
+#include "core/runtime/script_stop.h"
 #include "core/runtime/trace.h"
 #include "crvn2/events.h"
 #include "platform/clock.h"
@@ -25,6 +26,7 @@
 #include "script/script_call.h"
 #include "script/script_host.h"
 #include "script/script_number.h"
+#include "script/script_process.h"
 #include "script/script_state.h"
 
 namespace crvn::script {
@@ -36,10 +38,8 @@ namespace {
 
 constexpr int kBreakWorkerPolls = 100;
 constexpr auto kBreakWorkerPoll = std::chrono::milliseconds(10);
-// The unload's stop: how a step's wait for the lock looks at it, and how
-// many Lua instructions run between two looks of a running step.
+// The unload's stop: how a step's wait for the lock looks at it.
 constexpr uint32_t kLockSliceMs = 5;
-constexpr int kStopCheckInstructions = 1000;
 constexpr int64_t kStopPollMs = 5;
 
 struct Step {
@@ -111,24 +111,18 @@ struct WorkerThreads {
   }
 } g_threads;
 // Set by the unload: waiting workers give up, a running step is broken
-// off; cleared by the next load.
-std::atomic<bool> g_stop{false};
-thread_local bool t_stop_raised = false;
-
-// Count hook of a step: once the unload asked the workers to stop, every
-// check raises an error, so a step that never returns (a loop waiting for
-// an input, a loop without end) ends its call within the unload's budget.
-void step_stop_check(lua_State* L, lua_Debug*) {
-  if (!g_stop.load()) return;
-  t_stop_raised = true;
-  luaL_error(L, "cutting step stopped by the unload");
-}
+// off (the flag counts as the script stop for the workers' threads: at its
+// next Lua instructions, its next allocation, in the child process it
+// waits for); cleared by the next load.
+std::atomic<int32_t> g_stop{0};
 
 // "LUAMutex" within the event wait, given up once the unload stops the
-// workers.
+// workers (or, for a break on a host thread, once the unload's stop
+// applies to it).
 bool wait_lock_unless_stopped(platform::NamedMutex* mu) {
   const uint32_t total = EventLockWaitMs();
-  for (uint32_t waited = 0; waited < total && !g_stop.load(); waited += kLockSliceMs) {
+  auto stopped = [] { return g_stop.load() != 0 || script_stop::applies_here(); };
+  for (uint32_t waited = 0; waited < total && !stopped(); waited += kLockSliceMs) {
     if (mu->wait(std::min(kLockSliceMs, total - waited))) return true;
   }
   return false;
@@ -179,13 +173,10 @@ void run_step(int32_t state) {
   try {
     ScriptResult result;
     std::string error;
-    lua_sethook(L, step_stop_check, LUA_MASKCOUNT, kStopCheckInstructions);
     const CallStatus status = CallScriptGlobal(L, kSteps[state].function, {}, 1, &result, &error);
-    lua_sethook(L, nullptr, 0, 0);
     // A step broken off by the unload ends without boxes.
-    end_state = t_stop_raised ? kEventBreak : step_end_state(status, result, error);
+    end_state = script_stop::applies_here() ? kEventBreak : step_end_state(status, result, error);
   } catch (...) {
-    lua_sethook(L, nullptr, 0, 0);
     end_state = kEventBreak;
   }
   InEvent.store(false);
@@ -194,6 +185,8 @@ void run_step(int32_t state) {
 }
 
 void worker_main(std::shared_ptr<Worker> w) {
+  script_stop::OwnStopScope own_stop(g_stop);
+  BlockBrokenPipeSignal();
   bool broken = false;
   {
     std::unique_lock<std::mutex> lock(g_workers_mu);
@@ -269,7 +262,7 @@ void run_break() {
   platform::sleep_ms(1);
 
   platform::NamedMutex* mu = LuaMutex();
-  if (mu && mu->wait(EventLockWaitMs())) {
+  if (mu && wait_lock_unless_stopped(mu)) {
     InEvent.store(true);
     std::string error;
     try {
@@ -289,7 +282,8 @@ void run_break() {
 }  // namespace
 
 bool StopEventWorkers(int& polls_left) {
-  g_stop.store(true);
+  g_stop.store(1);
+  script_stop::ring();  // a step waiting for a child process looks at its flag
   {
     std::lock_guard<std::mutex> lock(g_workers_mu);
     g_workers_cv.notify_all();
@@ -311,11 +305,9 @@ bool StopEventWorkers(int& polls_left) {
   return false;
 }
 
-void RestartEventWorkers() { g_stop.store(false); }
+void RestartEventWorkers() { g_stop.store(0); }
 
-bool StepStopRaisedOnThisThread() { return t_stop_raised; }
-
-bool EventWorkersStopped() { return g_stop.load(); }
+bool EventWorkersStopped() { return g_stop.load() != 0; }
 
 bool EventWorkersRunning() {
   std::lock_guard<std::mutex> lock(g_workers_mu);
@@ -329,7 +321,7 @@ void WaitForEventWorkersForTests() {
 }
 
 void ResetCuttingEventsForTests() {
-  g_stop.store(false);
+  g_stop.store(0);
   {
     std::lock_guard<std::mutex> lock(g_workers_mu);
     g_latest_worker.reset();

@@ -21,9 +21,6 @@ bool EventWorkersRunning();
 bool EventWorkersStopped();
 // The load: workers run steps again.
 void RestartEventWorkers();
-// True on a worker whose step the unload's stop has broken off: its
-// failures are the stop's own, and no box is shown for them.
-bool StepStopRaisedOnThisThread();
 
 // Tests: waits (without limit) until no event worker runs any more.
 void WaitForEventWorkersForTests();

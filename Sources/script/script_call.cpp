@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/runtime/script_stop.h"
 #include "platform/file_read.h"
+#include "script/script_breakoff.h"
 
 namespace crvn::script {
 namespace {
@@ -20,7 +22,12 @@ void push_global(lua_State* L, const char* name) {
 // Calls the function below nargs arguments in protected mode. On failure
 // *error receives the error text and the error object is popped.
 bool protected_call(lua_State* L, int nargs, int nresults, std::string* error) {
-  if (lua_pcall(L, nargs, nresults, 0) == 0) return true;
+  int status;
+  {
+    ProtectedCallScope in_call;
+    status = lua_pcall(L, nargs, nresults, 0);
+  }
+  if (status == 0) return true;
   std::string text = lua_isstring(L, -1) ? ValueText(L, -1) : "(error object is not a string)";
   lua_pop(L, 1);
   if (error) *error = std::move(text);
@@ -75,6 +82,13 @@ bool GlobalIsFunction(lua_State* L, const char* name) {
 CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_list<ScriptArg> args,
                             int nresults, ScriptResult* result, std::string* error,
                             IfNotAFunction if_not_a_function) {
+  // Once the stop applies to this thread nothing more of a script runs on
+  // it (the unload breaks the scripts' work off).
+  if (script_stop::applies_here()) {
+    if (error) *error = "script stopped: the library is unloading";
+    return CallStatus::kFailed;
+  }
+  InstallStopCheck(L);
   StackGuard guard(L);
   if (!lua_checkstack(L, static_cast<int>(args.size()) + 2)) {
     if (error) *error = "stack overflow";
@@ -102,6 +116,7 @@ CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_lis
 }
 
 bool RunScriptFile(lua_State* L, const std::string& path, std::string* error) {
+  InstallStopCheck(L);
   StackGuard guard(L);
   std::string text;
   if (!ReadScriptText(path, &text, error)) return false;

@@ -42,9 +42,10 @@ enum class IfNotAFunction {
 
 // Calls the global called name of L with args in protected mode, keeping
 // nresults results (0 or 1; the first is copied to *result when result is
-// not null). On kFailed *error holds the script's error text. Never raises
-// a Lua error; L's stack height is unchanged on return. The caller makes
-// sure no other thread uses L meanwhile.
+// not null). On kFailed *error holds the script's error text; once the
+// unload's stop applies to the calling thread nothing is called (kFailed).
+// Never raises a Lua error; L's stack height is unchanged on return. The
+// caller makes sure no other thread uses L meanwhile.
 CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_list<ScriptArg> args,
                             int nresults, ScriptResult* result, std::string* error,
                             IfNotAFunction if_not_a_function = IfNotAFunction::kSkip);

@@ -13,10 +13,15 @@
 
 #include "core/runtime/hooks.h"
 #include "core/runtime/script_activity.h"
+#include "core/runtime/script_stop.h"
+#include "platform/clock.h"
 #include "platform/host_folder.h"
 #include "platform/ui_port.h"
 #include "script/cutting_events_state.h"
+#include "script/script_breakoff.h"
 #include "script/script_call.h"
+#include "script/script_process.h"
+#include "script/script_reads.h"
 #include "script/script_functions.h"
 #include "script/script_state.h"
 #include "script/script_testing.h"
@@ -34,14 +39,16 @@ namespace {
 constexpr const char* kMainScriptName = "CRVN2DLLScript.lua";
 constexpr const char* kTimerScriptName = "CRVN2DLLScriptTimer.lua";
 constexpr uint32_t kHookLockWaitMs = 30000;
-// The UI thread waits for the hook lock in slices of this length, looking
-// between them whether the lock holder now waits for it (BeginHookCall).
-constexpr uint32_t kHookLockSliceMs = 50;
+// A hook waits for the lock in slices of this length, looking between them
+// at the unload's stop and, on the UI thread, whether the lock holder now
+// waits for it (BeginHookCall).
+constexpr uint32_t kHookLockSliceMs = 10;
 // Once the unload stopped the scripts, nothing that still holds the lock
 // will give it back soon: the hooks the unload runs (DisConnect) wait
 // briefly, not the full 30 s.
 constexpr uint32_t kHookLockWaitAtUnloadMs = 50;
 constexpr uint32_t kEventLockWaitMs = 1000000;
+constexpr int64_t kHookCallPollMs = 5;
 std::atomic<uint32_t> g_hook_wait_ms{kHookLockWaitMs};
 std::atomic<uint32_t> g_event_wait_ms{kEventLockWaitMs};
 constexpr size_t kStatusTextMax = 255;
@@ -53,6 +60,14 @@ std::atomic<platform::NamedMutex*> g_lua_mutex{nullptr};
 
 // UI requests in progress whose requester holds "LUAMutex".
 std::atomic<int> g_ui_requests_of_lock_holder{0};
+
+// Hook calls in progress (BeginHookCall to EndHookCall), on every thread and
+// on this one.
+std::atomic<int> g_hook_calls{0};
+thread_local int t_hook_calls = 0;
+// The process exits: its states stay as they are for whatever thread is
+// still inside them.
+std::atomic<bool> g_left_to_exit{false};
 
 // The scripts define CRVNScriptTimer: their timers restart with a start-up.
 std::atomic<bool> g_timer1_defined{false};
@@ -71,9 +86,11 @@ std::string& status_text() {
 // (whose disconnection may still call the DisConnect hook): closes both
 // states when no script thread can use them any more, so that an unloaded
 // library leaves no interpreter behind. A timer or event worker that
-// outlived the unload keeps them open.
+// outlived the unload, or a host thread still inside a hook, keeps them
+// open; so does the process exit, which ends them with the process.
 struct CloseStatesAtUnload {
   ~CloseStatesAtUnload() {
+    if (g_left_to_exit.load() || g_hook_calls.load() != 0) return;
     if (ScriptTimer1Running() || ScriptTimer2Running() || EventWorkersRunning()) return;
     hooks::set_hook_host(nullptr);
     MainScriptLoaded.store(0);
@@ -82,6 +99,7 @@ struct CloseStatesAtUnload {
     }
     // The mutexes' registry outlives every static destructor.
     delete g_lua_mutex.exchange(nullptr);
+    script_stop::release_bell();
   }
 } g_close_states_at_unload;
 
@@ -129,9 +147,9 @@ lua_State* TimerScriptState() { return g_timer_state.load(std::memory_order_acqu
 platform::NamedMutex* LuaMutex() { return g_lua_mutex.load(std::memory_order_acquire); }
 
 void ShowScriptBox(const std::string& text, const std::string& caption) {
-  // A timer call or a cutting step broken off by the unload ends without
-  // boxes: nobody is left to answer them.
-  if (TimerStopRaisedOnThisThread() || StepStopRaisedOnThisThread()) return;
+  // Script work broken off by the unload ends without boxes: nobody is left
+  // to answer them.
+  if (script_stop::applies_here()) return;
   UiRequestScope scope;
   platform::ui().message_box(text, caption, platform::kMbOk);
 }
@@ -149,16 +167,21 @@ UiRequestScope::~UiRequestScope() {
 }
 
 void CreateScriptStates() {
-  g_main_state.store(luaL_newstate(), std::memory_order_release);
-  g_timer_state.store(luaL_newstate(), std::memory_order_release);
-  OpenScriptLibraries(MainScriptState());
-  OpenScriptLibraries(TimerScriptState());
+  g_main_state.store(NewScriptState(), std::memory_order_release);
+  g_timer_state.store(NewScriptState(), std::memory_order_release);
+  for (lua_State* L : {MainScriptState(), TimerScriptState()}) {
+    OpenScriptLibraries(L);
+    InstallChildProcessFunctions(L);
+    InstallStoppableReads(L);
+  }
   for (const luaL_Reg* f = kScriptFunctions; f->name; ++f) RegisterScriptFunction(f->name, f->func);
 }
 
 void ScriptStartup(int32_t timer_period_ms) {
   // The scripts are read once per process: a start-up after an unload in the
   // same process only restarts the timers the unload stopped.
+  script_stop::clear();
+  g_left_to_exit.store(false);
   RestartEventWorkers();
   if (MainScriptState()) {
     if (g_timer1_defined.load()) StartScriptTimer1(timer_period_ms);
@@ -203,21 +226,28 @@ void ScriptStartup(int32_t timer_period_ms) {
   }
 }
 
-int BeginHookCall() {
+namespace {
+
+int begin_hook_call() {
   if (MainScriptLoaded.load() == 0) return 0;
+  // Once the unload broke the scripts' work off, no hook starts on this
+  // thread (the unloading thread's own DisConnect still runs).
+  if (script_stop::applies_here()) return 0;
   if (!InEvent.load() && !InTimerCall.load() && ScriptCallDepth.load() != 0) return 0;
   platform::NamedMutex* mu = LuaMutex();
   if (!mu) return 0;
   const uint32_t total = EventWorkersStopped() ? kHookLockWaitAtUnloadMs : HookLockWaitMs();
-  // A hook never runs without the lock: a failed wait skips it.
-  if (!platform::ui().on_ui_thread() || mu->owned_by_caller()) return mu->wait(total) ? 1 : 0;
-  // The UI thread serving a request of the lock holder would wait for a lock
-  // that is released only once it has served the request. Such a request
-  // may also come while the UI thread already waits: it waits in short
-  // slices and looks again after each.
+  // A hook never runs without the lock: a failed wait skips it. The wait
+  // goes in slices that look at the unload's stop, and on the UI thread at
+  // whether the lock holder now waits for the UI thread: serving a request
+  // of the lock holder, the UI thread would wait for a lock that is
+  // released only once it has served the request (such a request may come
+  // while it already waits).
+  const bool serving = platform::ui().on_ui_thread() && !mu->owned_by_caller();
   uint32_t waited = 0;
   for (;;) {
-    if (g_ui_requests_of_lock_holder.load() > 0) return 0;
+    if (serving && g_ui_requests_of_lock_holder.load() > 0) return 0;
+    if (script_stop::applies_here()) return 0;
     const uint32_t slice = std::min<uint32_t>(kHookLockSliceMs, total - waited);
     if (mu->wait(slice)) return 1;
     waited += slice;
@@ -225,9 +255,36 @@ int BeginHookCall() {
   }
 }
 
+}  // namespace
+
+int BeginHookCall() {
+  if (begin_hook_call() == 0) return 0;
+  g_hook_calls.fetch_add(1);
+  ++t_hook_calls;
+  return 1;
+}
+
 void EndHookCall() {
+  --t_hook_calls;
+  g_hook_calls.fetch_sub(1);
   if (platform::NamedMutex* mu = LuaMutex()) mu->release();
 }
+
+void StopScriptWork() {
+  script_stop::request();
+  EndChildProcesses();
+}
+
+bool WaitForHookCalls(int& polls_left) {
+  auto others = [] { return g_hook_calls.load() - t_hook_calls; };
+  while (others() > 0 && polls_left > 0) {
+    platform::sleep_ms(kHookCallPollMs);
+    --polls_left;
+  }
+  return others() <= 0;
+}
+
+void LeaveScriptStatesToExit() { g_left_to_exit.store(true); }
 
 uint32_t HookLockWaitMs() { return g_hook_wait_ms.load(); }
 uint32_t EventLockWaitMs() { return g_event_wait_ms.load(); }
@@ -264,6 +321,10 @@ void ResetScriptHostForTests() {
   InEvent.store(false);
   InTimerCall.store(false);
   g_ui_requests_of_lock_holder.store(0);
+  g_hook_calls.store(0);
+  t_hook_calls = 0;
+  g_left_to_exit.store(false);
+  script_stop::clear();
   SetScriptLockWaitsForTests(0, 0);
   ResetCuttingEventsForTests();
   SetScriptStatusText("");

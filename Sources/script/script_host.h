@@ -19,6 +19,22 @@ extern std::atomic<int32_t> MainScriptLoaded;
 // starts the timer threads, which pause timer_period_ms between two calls.
 void ScriptStartup(int32_t timer_period_ms);
 
+// Very first step of the unload and of the exit: from here on the scripts'
+// work is broken off wherever it stands, on every thread but the calling
+// one (script_stop::request), and the children that scripts started with
+// io.popen are ended. The next ScriptStartup lets scripts run again.
+void StopScriptWork();
+
+// After the timers and the steps, within the same budget: waits until no
+// other thread is inside a hook any more (a host thread's GetInput, the UI
+// thread's WriteParameter under the card's "Envoyer"), each broken off by
+// the stop. True when none is left.
+bool WaitForHookCalls(int& polls_left);
+
+// The process exits: the script states are left to it, never closed, for a
+// thread that may still be inside one.
+void LeaveScriptStatesToExit();
+
 // First step of the shut-down: asks both timer threads to stop and polls
 // every 5 ms until each has acknowledged, spending at most polls_left polls
 // (shared with the monitor thread's stop, so it is decremented per poll).

@@ -1,9 +1,10 @@
 // The two script-timer threads and their stop. Each runs from the load step
 // to the shut-down, idles at 100 ms while no board is connected, and ends
 // when its stop flag is set, clearing the flag as its acknowledgement. Its
-// pauses are cut into short slices that watch the flag, and a count hook
-// breaks off a call that is still running when the stop comes, so a stop is
-// seen within milliseconds whatever the period. The unload asks both at
+// pauses are cut into short slices that watch the flag, and a call still
+// running when the stop comes is broken off (its flag counts as the
+// script stop for its thread), so a stop is seen within milliseconds
+// whatever the period. The unload asks both at
 // once and joins each thread that acknowledged: none runs library code
 // once the unload has returned.
 #include "script/script_timers.h"
@@ -14,9 +15,11 @@
 
 #include "core/commands/board_link.h"
 #include "core/runtime/script_activity.h"
+#include "core/runtime/script_stop.h"
 #include "platform/clock.h"
 #include "script/script_call.h"
 #include "script/script_host.h"
+#include "script/script_process.h"
 #include "script/script_state.h"
 
 namespace crvn::script {
@@ -48,32 +51,13 @@ void pause_watching(const TimerThread& t, int64_t ms) {
   }
 }
 
-// How many Lua instructions run between two checks of the stop flag.
-constexpr int kStopCheckInstructions = 1000;
-
-// Set on a timer thread once its stop check raised: the failures that
-// follow are the stop's own and show no box.
-thread_local bool t_stop_raised = false;
-
-// Count hook of a timer call: once the unload asked the thread to stop,
-// every check raises an error, so a script that never returns (a loop
-// without end, a loop calling a hook) ends its call within the unload's
-// budget and the thread can acknowledge its stop.
-void raise_when_stopped(lua_State* L, const TimerThread& t) {
-  if (t.stop.load() == 0) return;
-  t_stop_raised = true;
-  luaL_error(L, "script timer stopped by the unload");
-}
-void timer1_stop_check(lua_State* L, lua_Debug*) { raise_when_stopped(L, g_timer1); }
-void timer2_stop_check(lua_State* L, lua_Debug*) { raise_when_stopped(L, g_timer2); }
-
-// Calls CRVNScriptTimer of L with the stop check installed for the call.
-// A global that is no longer a function fails like any failed call.
-CallStatus call_timer(lua_State* L, lua_Hook stop_check, std::string* error) {
-  lua_sethook(L, stop_check, LUA_MASKCOUNT, kStopCheckInstructions);
-  const CallStatus status = CallScriptGlobal(L, "CRVNScriptTimer", {}, 0, nullptr, error, IfNotAFunction::kCall);
-  lua_sethook(L, nullptr, 0, 0);
-  return status;
+// Calls CRVNScriptTimer of L. A global that is no longer a function fails
+// like any failed call. Once the thread's stop is asked for, the call is
+// broken off at its next Lua instructions, its next allocation or in the
+// child process it waits for (script_breakoff.h, script_process.h), so a
+// script that never returns ends within the unload's budget.
+CallStatus call_timer(lua_State* L, std::string* error) {
+  return CallScriptGlobal(L, "CRVNScriptTimer", {}, 0, nullptr, error, IfNotAFunction::kCall);
 }
 
 // Steps 1 and 2 of both loops: true when the thread must end now (the
@@ -88,6 +72,8 @@ bool stop_requested(TimerThread& t, bool* idle) {
 }
 
 void timer1_loop(int32_t period_ms) {
+  script_stop::OwnStopScope own_stop(g_timer1.stop);
+  BlockBrokenPipeSignal();
   for (;;) {
     bool idle = false;
     if (stop_requested(g_timer1, &idle)) break;
@@ -103,7 +89,7 @@ void timer1_loop(int32_t period_ms) {
     InTimerCall.store(true);
     if (connected()) {
       std::string error;
-      if (call_timer(MainScriptState(), timer1_stop_check, &error) == CallStatus::kFailed)
+      if (call_timer(MainScriptState(), &error) == CallStatus::kFailed)
         ShowScriptBox(error, "CRVNScriptTimer Error");
     }
     // Cleared while the lock is still held: the next holder's flags are its own.
@@ -115,6 +101,8 @@ void timer1_loop(int32_t period_ms) {
 }
 
 void timer2_loop(int32_t period_ms) {
+  script_stop::OwnStopScope own_stop(g_timer2.stop);
+  BlockBrokenPipeSignal();
   for (;;) {
     bool idle = false;
     if (stop_requested(g_timer2, &idle)) break;
@@ -123,7 +111,7 @@ void timer2_loop(int32_t period_ms) {
       continue;
     }
     std::string error;
-    if (call_timer(TimerScriptState(), timer2_stop_check, &error) == CallStatus::kFailed) {
+    if (call_timer(TimerScriptState(), &error) == CallStatus::kFailed) {
       // The timer script is not called again until the library is loaded again.
       ShowScriptBox(error, "CRVNDLLScriptTimer Error");
       break;
@@ -177,6 +165,7 @@ void stop_both(int* polls_left) {
   for (TimerThread* t : both) {
     if (t->running.load()) t->stop.store(1);
   }
+  script_stop::ring();  // a timer waiting for a child process looks at its flag
   auto all_acknowledged = [&] {
     for (TimerThread* t : both) {
       // Its own thread (exit called from a script) never acknowledges.
@@ -198,7 +187,6 @@ void StartScriptTimer1(int32_t period_ms) { start(g_timer1, timer1_loop, period_
 void StartScriptTimer2(int32_t period_ms) { start(g_timer2, timer2_loop, period_ms); }
 bool ScriptTimer1Running() { return g_timer1.running.load(); }
 bool ScriptTimer2Running() { return g_timer2.running.load(); }
-bool TimerStopRaisedOnThisThread() { return t_stop_raised; }
 
 void StopScriptTimers(int& polls_left) { stop_both(&polls_left); }
 

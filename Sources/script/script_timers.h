@@ -13,10 +13,6 @@ void StartScriptTimer2(int32_t period_ms);
 bool ScriptTimer1Running();
 bool ScriptTimer2Running();
 
-// True on a timer thread whose call the unload's stop check has broken
-// off: its failed calls are the stop's own, and no box is shown for them.
-bool TimerStopRaisedOnThisThread();
-
 // Tests: asks both threads to stop and waits without limit until they
 // have ended.
 void StopScriptTimersForTests();

@@ -1,7 +1,10 @@
 // Completion waits of the EEPROM and parameter writes on a fake clock: the
 // board shows EEWriting for a number of status reads, then clears it (1),
 // keeps it (4) or ends with EEWriteError (0).
+#include <thread>
+
 #include "command_fixture.h"
+#include "core/runtime/script_stop.h"
 #include "fake_clock.h"
 
 namespace crvn::testing {
@@ -73,6 +76,21 @@ TEST_F(CompletionWaitTest, AFailingStatusReadEndsTheWaitWithItsResult) {
   EXPECT_EQ(_CRVN_WriteEEPROM(0, 1, b, 1, 1000), 3);
   model_.inject(emu::ReplyFault::kShort);
   EXPECT_EQ(_CRVN_WriteEEPROM(0, 1, b, 1, 1000), 2);
+}
+
+// A script's write waiting for a board that keeps it under way: once the
+// unload's stop applies to the waiting thread the wait ends (4, as a time-out)
+// without another status read.
+TEST_F(CompletionWaitTest, TheUnloadsStopEndsAScriptsCompletionWait) {
+  model_.set_write_completion(-1);
+  std::thread asker([] { script_stop::request(); });
+  asker.join();
+  const uint8_t b[1] = {1};
+  const int before = model_.status_reads();
+  EXPECT_EQ(_CRVN_WriteEEPROM(0, 1, b, 1, 100000), 4);
+  EXPECT_EQ(_CRVN_WriteParameter(3, 4, 1, 100000), 4);
+  EXPECT_LE(model_.status_reads() - before, 2);
+  script_stop::clear();
 }
 
 TEST_F(CompletionWaitTest, NoWaitFlagReturnsAfterTheWrite) {

@@ -39,7 +39,8 @@
                            reached either board
 
    The cases with work in flight at the unload or the exit are in
-   c_host_inflight.c. The runner (run_host.sh) gives each case a folder of its own with the
+   c_host_inflight.c, those with script work that does not return by itself
+   in c_host_scripts.c. The runner (run_host.sh) gives each case a folder of its own with the
    debug settings and scripts the case needs, and an emulated board. */
 #include <dirent.h>
 #include <dlfcn.h>
@@ -581,7 +582,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr,
             "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale|"
-            "early|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n",
+            "early|step unload|step exit|jog|hook-box|hook-error|hook-spin|hook-exit|exec|param-wait [libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -601,7 +602,10 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "early") == 0) return case_early(lib);
   if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
   if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
+  if (strcmp(argv[1], "hook-exit") == 0) return case_hook_exit(lib);
   if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);
+  if (strcmp(argv[1], "exec") == 0) return case_exec(lib);
+  if (strcmp(argv[1], "param-wait") == 0) return case_param_wait(lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

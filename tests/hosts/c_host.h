@@ -55,3 +55,11 @@ int case_early(const char* path);
 int case_step(const char* how, const char* path);
 int case_jog(const char* path);
 int case_hook(const char* how, const char* path);
+/* Runs prepare in a new process that then exits with the library still
+   loaded; the time from its exit() to its end, which must be status 0. */
+int64_t exit_took_ms(void (*prepare)(const char* path), const char* path);
+
+/* The cases with script work that does not return (c_host_scripts.c). */
+int case_exec(const char* path);
+int case_hook_exit(const char* path);
+int case_param_wait(const char* path);

@@ -22,15 +22,16 @@
                               and its X+ jog held with the mouse at exit():
                               the process ends within 2 s, and the board
                               gets the jog's stop after its move
-     c_host hook-box lib, c_host hook-error lib
+     c_host hook-box lib, c_host hook-error lib, c_host hook-spin lib
                               a step opens the parameter card (on an X
                               server), two of its values differ from the
                               board's, "Envoyer" is clicked and the script's
                               WriteParameter hook shows a box (or fails, and
-                              the library shows its error): dlclose ends
-                              the box within its bound, and of the card's
-                              writes only the one under way reaches the
-                              board */
+                              the library shows its error, or never
+                              returns): dlclose ends the box (breaks the
+                              hook off, within the unload's budget), and of
+                              the card's writes only the one under way
+                              reaches the board */
 #include <dlfcn.h>
 #include <pthread.h>
 #include <string.h>
@@ -218,7 +219,7 @@ static void start_tool_down(const char* path) { connect_and_start(path, kToolDow
 /* Runs prepare in a new process that then exits with the library still
    loaded (whatever prepare left running ends with the exit); the time from
    its exit() to its end. The process must end with status 0. */
-static int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
+int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
   int ready[2];
   CHECK(pipe(ready) == 0);
   fflush(NULL);
@@ -339,19 +340,31 @@ int case_hook(const char* how, const char* path) {
   }
   /* EventStartProcess arms the hook. */
   CHECK(process_event(1) == 0);
-  const int64_t end = now_ms() + 20000;
+  int64_t end = now_ms() + 20000;
   while (event_state() != 0) {
     CHECK(now_ms() < end);
     pause_ms(1);
   }
+  end = now_ms() + 20000;
   const int writes_before = log_lines_after("", "WriteParameter");
   click_in(kCardTitle, 284 + 41, 350 + 15); /* "Envoyer" */
-  wait_for_windows(strcmp(how, "error") == 0 ? "Error" : "Script Message", 1);
+  const int spin = strcmp(how, "spin") == 0;
+  if (spin) {
+    /* The hook's first line marks that it runs on the UI thread. */
+    NoArgFn speed = (NoArgFn)symbol(lib, "_CRVN_GetCuttingSpeed");
+    while (speed() != 91) {
+      CHECK(now_ms() < end);
+      pause_ms(1);
+    }
+  } else {
+    wait_for_windows(strcmp(how, "error") == 0 ? "Error" : "Script Message", 1);
+  }
   const int64_t start = now_ms();
   CHECK(dlclose(lib) == 0);
   const int64_t took = now_ms() - start;
-  printf("unload with the hook's box over the card: %lld ms\n", (long long)took);
-  CHECK(took < kModalUnloadBoundMs);
+  printf("unload with the hook %s over the card: %lld ms\n", spin ? "spinning" : "showing its box", (long long)took);
+  /* A hook that never returns is broken off within the threads' budget. */
+  CHECK(took < (spin ? kUnloadBoundMs : kModalUnloadBoundMs));
   /* The board takes a new write pipe once it has read the old one to its
      end: after the next load's connection (its first query) every write
      of this load is in the log. */

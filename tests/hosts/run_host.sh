@@ -69,10 +69,14 @@ LUA
     ;;
   jog)
     printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
-  hook-box | hook-error)
+  hook-box | hook-error | hook-spin)
     # The card from a step; WriteParameter, once a later step armed it,
-    # shows a box or fails.
-    if [ "$case_name" = hook-box ]; then hook="MessageBox('hook ' .. n)"; else hook="error('hook failed')"; fi
+    # shows a box, fails, or never returns.
+    case "$case_name" in
+      hook-box) hook="MessageBox('hook ' .. n)" ;;
+      hook-error) hook="error('hook failed')" ;;
+      hook-spin) hook="CRVN_SetCuttingSpeed(91) while true do end" ;;
+    esac
     cat >"$work/CRVN2DLLScript.lua" <<LUA
 armed = false
 function EventManualControl() CRVN_Parameters() return 0 end
@@ -82,6 +86,58 @@ function WriteParameter(n, v)
 end
 LUA
     ;;
+  exec)
+    # Script work inside C calls of Lua's libraries: a step waiting for a
+    # child process in a loop, one building a 2 GB string, and the timer
+    # script reading a child's pipe. Each child writes its process number
+    # beside the host first.
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function EventToolDown()
+  CRVN_SetCuttingSpeed(81)
+  while true do
+    os.execute("echo $$ > step.pid; exec sleep 30")
+    CRVN_SetOutput(4, true)
+  end
+end
+function EventDrilling()
+  CRVN_SetCuttingSpeed(82)
+  local s = string.rep(string.rep("x", 2^20), 2^10)
+  s = s .. s
+  return 0
+end
+LUA
+    cat >"$work/CRVN2DLLScriptTimer.lua" <<'LUA'
+function CRVNScriptTimer()
+  local f = io.popen("echo $$ > timer.pid; exec sleep 30")
+  f:read("*a")
+  f:close()
+end
+LUA
+    ;;
+  hook-exit)
+    # GetInput never returns for input 7; a step waits for the script lock.
+    # The sanitizer fills what is freed, so that a thread still running a
+    # freed script state meets garbage (as it would without the sanitizer)
+    # and says so on stderr, which this case keeps empty.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:max_free_fill_size=1048576"
+    cat >"$work/CRVN2DLLScript.lua" <<'LUA'
+function GetInput(n, v)
+  if n == 7 then
+    CRVN_SetCuttingSpeed(90)
+    while true do end
+  end
+  return v
+end
+function EventStartProcess()
+  return 0
+end
+LUA
+    ;;
+  param-wait)
+    # The timer script writes a parameter; the board keeps every write
+    # under way, so the call waits for its completion.
+    emulator_args+=(--busy-writes)
+    printf 'function CRVNScriptTimer()\n  CRVN_WriteParameter(5, 9)\nend\n' >"$work/CRVN2DLLScriptTimer.lua" ;;
 esac
 
 # The board: its first line says the socket is there. It logs every
@@ -107,10 +163,12 @@ case "$display" in
 esac
 
 status=0
-if [ "$case_name" = rounds ] || [ "$case_name" = heap ]; then
+if [ "$case_name" = rounds ] || [ "$case_name" = heap ] || [ "$case_name" = hook-exit ]; then
   # A normal round says nothing: a Qt warning (an application made on
   # another thread than Qt's main one, timers on a thread Qt does not know)
-  # fails the case. The C library's allocator keeps one arena for every
+  # fails the case. So does, at an exit, a sanitizer's report or a script's
+  # error box from a thread that ran on after the exit began its teardown
+  # (the exit ends the process with status 0 before the report ends it). The C library's allocator keeps one arena for every
   # thread and no per-thread cache of freed blocks, so the heap in use the
   # case compares is all that is allocated, not what a cache holds.
   GLIBC_TUNABLES=glibc.malloc.arena_max=1:glibc.malloc.tcache_count=0 "$run" "$@" 2>"$work/stderr" || status=$?

@@ -1,7 +1,9 @@
 // The two script-timer threads: calls only while connected, the lock and
 // InTimerCall of timer 1, timer 2 ending for good after a failed call, and
 // the stop within the shared budget of the unload.
+#include <dirent.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 
@@ -98,6 +100,20 @@ TEST_F(ScriptTimerTest, BoardCallsOfTheTimerScriptAloneDoNotCallHooks) {
   EXPECT_EQ(run_main("return hooked"), "0");
 }
 
+// A thread of this process waits in openat(2) (the system call number that
+// /proc shows first for a blocked thread).
+bool thread_blocked_in_open() {
+  DIR* d = ::opendir("/proc/self/task");
+  bool found = false;
+  while (dirent* e = d ? ::readdir(d) : nullptr) {
+    std::ifstream in(std::string("/proc/self/task/") + e->d_name + "/syscall");
+    long number = -1;
+    if (in >> number && number == SYS_openat) found = true;
+  }
+  if (d) ::closedir(d);
+  return found;
+}
+
 TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   // The timer call blocks outside the script until the test writes a line
   // into a pipe: nothing inside the interpreter can end it.
@@ -108,6 +124,8 @@ TEST_F(ScriptTimerTest, AStopThatOutlivesTheBudgetGoesOnAfterFiftyPolls) {
   Connected.store(1);
   load(1);
   ASSERT_TRUE(eventually([] { return script::ScriptStatusText() == "in the call"; }));
+  // Until it is inside the open, a stop would still break the call off.
+  ASSERT_TRUE(eventually(thread_blocked_in_open));
   int polls = 50;
   const auto start = std::chrono::steady_clock::now();
   script::StopScriptTimers(polls);

@@ -3,10 +3,13 @@
 // CRVN2_DEVICE_DIR=<folder>.
 //
 //   crvn2-board-emulator --dir <folder> [--boards N | --name NAME...] [--log FILE]
+//                        [--busy-writes]
 //
 // Prints the socket path of every board it made, one per line. With --log,
 // every command a board decodes goes to FILE as it arrives, one line each,
-// after the board's name ("board0: SlowStopAllAndClear").
+// after the board's name ("board0: SlowStopAllAndClear"). With
+// --busy-writes every EEPROM and parameter write stays under way for good
+// (the status word keeps EEWriting), for the library's completion waits.
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -29,7 +32,9 @@ namespace {
 constexpr int kMaxBoards = 127;  // the library scans 127 device instances
 
 int usage() {
-  std::fprintf(stderr, "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...] [--log FILE]\n");
+  std::fprintf(stderr,
+               "usage: crvn2-board-emulator --dir <folder> [--boards N | --name NAME...] [--log FILE] "
+               "[--busy-writes]\n");
   return 2;
 }
 
@@ -37,6 +42,7 @@ struct Options {
   std::string dir;
   std::string log;
   std::vector<std::string> names;
+  bool busy_writes = false;
 };
 
 // A board's command side that hands each decoded command to the log file as
@@ -74,6 +80,8 @@ bool parse(int argc, char** argv, Options& opt) {
       const long n = std::strtol(argv[++i], &end, 10);
       if (*end != '\0' || n < 1 || n > kMaxBoards) return false;
       count = static_cast<int>(n);
+    } else if (arg == "--busy-writes") {
+      opt.busy_writes = true;
     } else if (arg == "--log" && has_value) {
       opt.log = argv[++i];
     } else if (arg == "--name" && has_value) {
@@ -114,10 +122,12 @@ int main(int argc, char** argv) {
   std::vector<std::unique_ptr<emu::Board>> boards;
   try {
     for (const auto& name : opt.names) {
+      std::unique_ptr<emu::BoardModel> model = emu::make_demo_board_model();
+      if (opt.busy_writes) model->set_write_completion(-1);
       if (log != nullptr) {
-        sides.push_back(std::make_unique<LoggedSide>(emu::make_demo_board_model(), name, log));
+        sides.push_back(std::make_unique<LoggedSide>(std::move(model), name, log));
       } else {
-        sides.push_back(emu::make_demo_board_model());
+        sides.push_back(std::move(model));
       }
       boards.push_back(std::make_unique<emu::Board>(opt.dir, name, sides.back().get()));
       std::printf("%s\n", boards.back()->socket_path().c_str());

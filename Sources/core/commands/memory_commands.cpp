@@ -4,6 +4,7 @@
 #include "core/commands/parameter_number.h"
 #include "core/motion/status_wait.h"
 #include "core/runtime/hooks.h"
+#include "core/runtime/script_stop.h"
 #include "core/runtime/timer.h"
 #include "platform/clock.h"
 #include "crvn2/commands.h"
@@ -35,9 +36,9 @@ constexpr const char* kParameterErrorText =
 
 // The EEPROM completion wait: the first status read after 1 ms, then one
 // every 5 ms until the board clears EEWriting or the time-out passes, on the
-// monotonic clock, sleeping between the reads. 1, 4 (still writing), 0
-// (write error) or a failing status read's result (0 once the ticket's
-// board is left).
+// monotonic clock, sleeping between the reads. 1, 4 (still writing, or the
+// wait of a script broken off by the unload), 0 (write error) or a failing
+// status read's result (0 once the ticket's board is left).
 int32_t wait_eeprom_written(const BoardTicket& ticket, int32_t timeout_ms) {
   const int64_t start = platform::now_ms();
   const int64_t deadline = start + timeout_ms;
@@ -51,7 +52,7 @@ int32_t wait_eeprom_written(const BoardTicket& ticket, int32_t timeout_ms) {
       now = platform::now_ms();
       next_poll = now + kEepromPollMs;
     }
-    if (!(status & kEEWriting) || now >= deadline) break;
+    if (!(status & kEEWriting) || now >= deadline || script_stop::applies_here()) break;
     const int64_t wake = next_poll < deadline ? next_poll : deadline;
     platform::sleep_ms(wake - now > 0 ? wake - now : 1);
   }
@@ -60,8 +61,9 @@ int32_t wait_eeprom_written(const BoardTicket& ticket, int32_t timeout_ms) {
 }
 
 // The parameter completion wait on the global timer: 2 ms pauses between
-// status reads. 1, 4, 0 with the error line, or a failing status read's
-// result (0 once the ticket's board is left).
+// status reads. 1, 4 (also for a script's wait broken off by the unload),
+// 0 with the error line, or a failing status read's result (0 once the
+// ticket's board is left).
 int32_t wait_parameter_written(const BoardTicket& ticket, int32_t number, int32_t value, int32_t wait,
                                int32_t timeout_ms) {
   CKETimer& t = global_timer();
@@ -69,6 +71,7 @@ int32_t wait_parameter_written(const BoardTicket& ticket, int32_t number, int32_
   uint32_t status = kEEWriting;
   t.Wait(kParameterPollMs);
   do {
+    if (script_stop::applies_here()) return 4;
     const int32_t r = motion::read_status_word(ticket, &status);
     if (r != 1) return r;
     if (status & kEEWriting) t.Wait(kParameterPollMs);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/commands/board_ticket.h"
+#include "core/runtime/script_stop.h"
 #include "platform/clock.h"
 
 namespace crvn::motion {
@@ -27,8 +28,9 @@ int32_t read_status_word(const BoardTicket& ticket, uint32_t* status);
 // Reads the status word until busy(status) is false, running on_wait() and
 // pausing pause_ms before each further read. No time limit of its own: the
 // wait ends when the board reports it is done, a read fails, or the ticket
-// goes stale. 1 with *status the last word read, or the first failing
-// read's result.
+// goes stale, or with 0 once the unload's stop applies to the calling
+// thread (a script's homing or probe). 1 with *status the last word read,
+// or the first failing read's result.
 template <class Busy, class OnWait>
 int32_t wait_while(const BoardTicket& ticket, uint32_t* status, int64_t pause_ms, Busy busy, OnWait on_wait) {
   for (;;) {
@@ -36,7 +38,7 @@ int32_t wait_while(const BoardTicket& ticket, uint32_t* status, int64_t pause_ms
     if (r != 1) return r;
     if (!busy(*status)) return 1;
     on_wait();
-    platform::sleep_ms(pause_ms);
+    if (!script_stop::pause_unless_stopped(pause_ms)) return 0;
   }
 }
 

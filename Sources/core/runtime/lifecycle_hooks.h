@@ -34,14 +34,21 @@ struct LifecycleHooks {
   void (*start_scripts)(int32_t timer_period_ms) = nullptr;
 
   // ---- unload ----
+  // Script host, before anything else (at the process exit too): the
+  // scripts' work is broken off wherever it stands on every other thread
+  // (a step, a timer, a hook on a host thread or on the UI thread, a child
+  // process they wait for), so nothing the unload waits for next is held
+  // up by a script.
+  void (*stop_script_work)() = nullptr;
   // Windows, first of all (at the process exit too): modal dialogs still
   // open end as cancelled and their callers return, while the board is
   // still connected, and nothing opens any more. False when a caller did
   // not return in time.
   bool (*end_dialogs)() = nullptr;
   // Script host: stops both script-timer threads and the cutting steps'
-  // workers within the shared budget. True when every such thread that was
-  // started has ended; false when one outlived the budget.
+  // workers, and waits for other threads' hook calls to end, within the
+  // shared budget. True when every such thread that was started has ended
+  // and no hook call is left; false when one outlived the budget.
   bool (*stop_script_timers)(ShutdownBudget& budget) = nullptr;
   // The connection: true while a board is connected.
   bool (*is_connected)() = nullptr;
@@ -61,6 +68,9 @@ struct LifecycleHooks {
   // they are and the UI thread runs nothing of the library or of Qt any
   // more while the exit destroys their objects.
   void (*quiet_windows_for_exit)() = nullptr;
+  // Script host, at process exit: the script states are never closed (a
+  // thread may still be inside one while the exit ends the process).
+  void (*leave_scripts_to_exit)() = nullptr;
 };
 
 // The table in use (the owners' steps unless a test changed it).

@@ -77,7 +77,10 @@ int32_t run_shutdown_as(bool process_exit) {
   ShutdownBudget budget;
 
   bool all_ended = true;
-  // Dialogs first, as their user would close them, at an unload and at the
+  // The scripts' work is broken off first: a hook that never returns on the
+  // UI thread would hold up everything the windows' steps wait for.
+  if (hooks.stop_script_work) hooks.stop_script_work();
+  // Dialogs next, as their user would close them, at an unload and at the
   // process exit alike: a held jog or igniter sends its stop to a board
   // still connected, and a script waiting in a dialog goes on (and gives
   // back the script lock the timers' stop needs).
@@ -91,6 +94,7 @@ int32_t run_shutdown_as(bool process_exit) {
     stop_monitor_thread(budget);
     if (hooks.drop_monitor_updates) hooks.drop_monitor_updates();
     if (hooks.quiet_windows_for_exit) hooks.quiet_windows_for_exit();
+    if (hooks.leave_scripts_to_exit) hooks.leave_scripts_to_exit();
     trace::close_file();
     g_initialised.store(0, std::memory_order_release);
     return 1;

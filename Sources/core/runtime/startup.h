@@ -10,8 +10,10 @@
 // status monitor and starts its polling thread, and runs the script load
 // step. A second call before shutdown() only opens the board mutex again.
 //
-// shutdown(): ends the dialogs still open as cancelled, stops both
-// script-timer threads and the cutting steps' workers, disconnects a
+// shutdown(): breaks off the scripts' work on every other thread, ends the
+// dialogs still open as cancelled, stops both script-timer threads and the
+// cutting steps' workers (and waits for other threads' hook calls to end),
+// disconnects a
 // connected board, stops the monitor thread (the waits share one budget of
 // 50 polls of 5 ms), destroys the library's windows on the UI thread (which
 // then ends, within a budget of its own) and closes the trace file.
@@ -28,11 +30,13 @@ int32_t startup();
 // 1. Nothing happens when startup() has not run. Never throws.
 int32_t shutdown();
 // The process exits without an unload (exit() or a return from main while
-// the library is still loaded): ends the dialogs still open as cancelled,
+// the library is still loaded): breaks off the scripts' work on every other
+// thread, ends the dialogs still open as cancelled,
 // stops the script timers and the cutting steps, disconnects a
 // connected board, stops the monitor thread (within the unload's budget)
 // and closes the trace file; the windows and the UI thread's objects are
-// left to the exit, which ends them, and the UI thread runs nothing more.
+// left to the exit, which ends them, and the UI thread runs nothing more;
+// so are the script states (never closed at the exit).
 // Never throws.
 int32_t shutdown_for_exit();
 
