@@ -1,15 +1,18 @@
 // A reply that its query did not get, because it came after the query's
-// time-out or never came, is never read by a later query: the query whose
-// reply was lost fails, and the write/read pairs after it read back their
-// own values. Socket boards, through the command layer; the libusb cases
-// (stalls too) are in tests/usb.
+// time-out or never came, or a reply that was not its query's own, is never
+// read by a later query: the query whose reply was lost fails, and the
+// write/read pairs after it read back their own values. Socket boards,
+// through the command layer; the libusb cases (stalls too) are in tests/usb.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
+#include "board_emulator/fault_stage.h"
 #include "core/commands/board_link.h"
 #include "core/commands/command_packet.h"
 #include "crvn2/crvn2.h"
@@ -43,7 +46,7 @@ class LostReplyTest : public ::testing::Test {
   void SetUp() override {
     reset_command_packet();
     reset_connection_state();
-    board_ = &boards_.add("board0", &model_);
+    board_ = &boards_.add("board0", &stage_);
     ASSERT_EQ(_CRVN_Connect(0), 1);
   }
   void TearDown() override {
@@ -75,6 +78,7 @@ class LostReplyTest : public ::testing::Test {
   }
 
   emu::BoardModel model_;
+  emu::FaultStage stage_{&model_};
   EmulatedBoards boards_;
   emu::Board* board_ = nullptr;
 };
@@ -97,6 +101,98 @@ TEST_F(LostReplyTest, NoQueryReadsTheReplyOfAnEarlierOne) {
     for (size_t i = 0; i < row.losses.size(); ++i) lose_a_reply(row.losses[i], i + 1);
     EXPECT_TRUE(connected());
     expect_pairs_read_their_own_values(&value, 4);
+    EXPECT_EQ(board_->pending_replies(), 0u);
+  }
+  EXPECT_EQ(model_.interleaved(), 0);
+}
+
+struct ReplyFaultRow {
+  std::string name;
+  // Presents the fault to the host; each call it makes checks its result.
+  std::function<void()> fault;
+};
+
+class ReplyFaultTest : public LostReplyTest {
+ protected:
+  // The board stays silent while the host makes `calls` failing queries
+  // (the first writes its query, the next ones a probe each, or nothing
+  // once every probe shape is taken), then answers all of them in order.
+  void silent_for(int calls) {
+    stage_.go_silent();
+    const size_t before = stage_.writes();
+    set_transfer_timeout_ms(kShortTimeoutMs);
+    int32_t v = 99;
+    for (int i = 0; i < calls; ++i) EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+    set_transfer_timeout_ms(kTransferMs);
+    // The writes the board took: one per call, at most one probe per shape.
+    const size_t written = calls < kProbeShapes + 1 ? size_t(calls) : size_t(kProbeShapes + 1);
+    ASSERT_TRUE(stage_.wait_for_writes(before + written, kWait));
+    EXPECT_EQ(stage_.writes(), before + written);
+    for (emu::Bytes& r : stage_.end_silence()) board_->push_reply(std::move(r));
+  }
+  // A host query of the first `items` system-information items whose
+  // reply comes late: with the next write.
+  void late_reply_of_items(uint32_t items) {
+    board_->hold_next_reply();
+    set_transfer_timeout_ms(kShortTimeoutMs);
+    uint32_t values[16] = {};
+    EXPECT_EQ(_CRVN_GetSysInfo(int32_t((1u << items) - 1), values), 0);
+    set_transfer_timeout_ms(kTransferMs);
+  }
+  // The probe shapes of the link (system-information queries of 2 to 15 items).
+  static constexpr int kProbeShapes = 14;
+};
+
+TEST_F(ReplyFaultTest, EveryQueryAfterAFaultReadsItsOwnReply) {
+  std::vector<ReplyFaultRow> rows = {
+      {"silent for 2 queries", [&] { silent_for(2); }},
+      {"silent for 4 queries", [&] { silent_for(4); }},
+      {"silent for 9 queries", [&] { silent_for(9); }},
+      {"silent for more queries than there are probe shapes", [&] { silent_for(kProbeShapes + 6); }},
+      {"a duplicated reply",
+       [&] {
+         stage_.duplicate_next_reply();
+         uint32_t item6 = 0;
+         EXPECT_EQ(_CRVN_GetSysInfo(0x40, &item6), 1);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);  // it got the copy
+       }},
+      {"a short reply",
+       [&] {
+         model_.inject(emu::ReplyFault::kShort);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 2);
+       }},
+      {"a reply with a wrong code",
+       [&] {
+         model_.inject(emu::ReplyFault::kWrongEcho);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);
+       }},
+      {"a reply longer than the query's",
+       [&] {
+         model_.replace_next_reply({9, 59, 1, 2, 3, 4, 5, 6, 7, 8});
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);
+         EXPECT_EQ(v, 0);
+       }},
+      {"a late reply, then the board silent for 3 queries",
+       [&] {
+         late_reply_of_items(14);
+         silent_for(3);
+       }},
+  };
+  // A late reply to a host query of each size the probe could take.
+  for (uint32_t items = 1; items <= 15; ++items)
+    rows.push_back({"a late reply to a query of " + std::to_string(items) + " items",
+                    [this, items] { late_reply_of_items(items); }});
+  int32_t value = 5000;
+  for (const ReplyFaultRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    model_.update([&](emu::BoardState& s) { s.user_mem[0] = uint32_t(value); });
+    row.fault();
+    EXPECT_TRUE(connected());
+    expect_pairs_read_their_own_values(&value, 3);
     EXPECT_EQ(board_->pending_replies(), 0u);
   }
   EXPECT_EQ(model_.interleaved(), 0);
