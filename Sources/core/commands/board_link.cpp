@@ -130,25 +130,33 @@ int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint
     recover_after_transfer_error();
     return 0;
   }
+  // The reply this query expects: its code and length.
+  const ReplyShape own{size > 1 ? data[1] : uint8_t(0), expected};
   uint32_t got = 0;
   usb::ExchangeResult result = out_of_step() ? resync(w, r, write_ms, read_ms) : usb::ExchangeResult::kDone;
-  const bool written = result == usb::ExchangeResult::kDone;
+  // Whether this query's own write was made (not when the link could not
+  // be brought in step first).
+  const bool sent = result == usb::ExchangeResult::kDone;
   // The read takes a whole 64-byte message, so a longer reply is seen too.
-  if (written)
-    result = usb::write_then_read(w, data, size, write_ms, r, reply.data(), uint32_t(ReplyBuffer::kSize), &got, read_ms);
+  if (sent)
+    result = usb::write_then_read(w, data, size, write_ms, r, reply.data(), uint32_t(ReplyBuffer::kSize), &got,
+                                  read_ms);
   reset_command_packet();
-  const ReplyShape own{size > 1 ? data[1] : uint8_t(0), expected};
   switch (result) {
-    case usb::ExchangeResult::kWriteShort: return 0;  // part of the packet never reached the board
+    case usb::ExchangeResult::kWriteShort:
+      // Part of the packet never reached the board; the board may still
+      // answer what did.
+      if (sent) mark_out_of_step(own);
+      return 0;
     case usb::ExchangeResult::kReadFailed:
       // The reply may still come, or wait on the board: the next
       // transaction must not take it for its own.
-      if (written) mark_out_of_step(own);
+      if (sent) mark_out_of_step(own);
       recover_after_transfer_error();
       return 0;
     case usb::ExchangeResult::kWriteFailed:
       // A write that timed out may still have reached the board.
-      if (written) mark_out_of_step(own);
+      if (sent) mark_out_of_step(own);
       recover_after_transfer_error();
       return 0;
     case usb::ExchangeResult::kDone: break;
