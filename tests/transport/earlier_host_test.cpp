@@ -15,6 +15,7 @@
 #include "board_emulator/board_model.h"
 #include "core/commands/board_link.h"
 #include "core/commands/command_packet.h"
+#include "core/commands/simulation_state.h"
 #include "core/usb/usb_driver.h"
 #include "crvn2/crvn2.h"
 #include "emulated_boards.h"
@@ -39,11 +40,12 @@ class PrivateLockFolder : public ::testing::Environment {
 const auto* const kLockFolder = ::testing::AddGlobalTestEnvironment(new PrivateLockFolder);
 
 // A forked host: connects to instance 0, says so on a pipe, waits for the
-// word to go on, then makes one query of user memory with the given
-// time-out, and waits to be killed (or leaves when told to by `leave`).
+// word to go on, then makes one query with the given time-out (of user
+// memory, or of the system-information items of sys_info_mask when not 0),
+// and waits to be killed (or leaves when told to by `leave`).
 class ChildHost {
  public:
-  ChildHost(uint32_t query_ms, bool leave) {
+  ChildHost(uint32_t query_ms, bool leave, uint32_t sys_info_mask = 0) {
     if (::pipe(ready_) != 0 || ::pipe(go_) != 0) return;
     pid_ = ::fork();
     if (pid_ != 0) return;
@@ -51,7 +53,8 @@ class ChildHost {
     if (_CRVN_Connect(0) != 1 || ::write(ready_[1], &c, 1) != 1 || ::read(go_[0], &c, 1) != 1) _exit(1);
     set_transfer_timeout_ms(query_ms);
     int32_t v = 0;
-    const int32_t r = _CRVN_ReadUserMem(0, &v);
+    uint32_t items[16] = {};
+    const int32_t r = sys_info_mask != 0 ? _CRVN_GetSysInfo(int32_t(sys_info_mask), items) : _CRVN_ReadUserMem(0, &v);
     if (leave) _exit(r == 0 ? 0 : 2);
     for (;;) ::pause();
   }
@@ -104,17 +107,25 @@ class EarlierHostTest : public ::testing::Test {
 
 struct EarlierHostRow {
   const char* name;
-  bool killed;  // killed while it waits for its reply (else it left after its time-out)
+  bool killed;             // killed while it waits for its reply (else it left after its time-out)
+  uint32_t sys_info_mask;  // its query (0: user memory)
 };
 
 TEST_F(EarlierHostTest, ANewHostNeverReadsAReplyAnEarlierOneLeft) {
-  const EarlierHostRow rows[] = {{"left after its query timed out", false}, {"killed in mid-query", true}};
+  const EarlierHostRow rows[] = {
+      {"left after its query timed out", false, 0},
+      {"killed in mid-query", true, 0},
+      // The shape of the first probe of a connection: the connect's query
+      // of item 6 then finds the probe's own reply, and the next query
+      // probes again.
+      {"left a reply of the shape of the connect's probe", false, 0x3FFF},
+  };
   int32_t value = 300;
   for (const EarlierHostRow& row : rows) {
     SCOPED_TRACE(row.name);
     model_.update([&](emu::BoardState& s) { s.user_mem[0] = uint32_t(value); });
     {
-      ChildHost child(row.killed ? usb::kWaitForever : 20, !row.killed);
+      ChildHost child(row.killed ? usb::kWaitForever : 20, !row.killed, row.sys_info_mask);
       ASSERT_TRUE(child.started());
       ASSERT_TRUE(child.wait_connected());
       board_->clear_writes();
@@ -129,7 +140,9 @@ TEST_F(EarlierHostTest, ANewHostNeverReadsAReplyAnEarlierOneLeft) {
       }
     }
     // The board hands its late reply to the next write: this host's.
+    reset_connection_state();  // as in a new process
     ASSERT_EQ(_CRVN_Connect(0), 1);
+    EXPECT_EQ(SysInfoItem6.load(), row.sys_info_mask != 0 ? 0u : 200u);
     uint32_t item6 = 0;
     EXPECT_EQ(_CRVN_GetSysInfo(0x40, &item6), 1);
     EXPECT_EQ(item6, 200u);
