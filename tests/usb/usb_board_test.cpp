@@ -281,7 +281,7 @@ TEST_F(UsbBoardTest, AnUnpluggedBoardIsGoneAndFoundAgainWhenPluggedBackIn) {
     EXPECT_EQ(_CRVN_GetInputAll(&bits), 0);
     EXPECT_EQ(_MPUSBOpen(0, kVidPid, kPipe, 0, 0), MPUSB_INVALID_HANDLE);
 
-    // Plugged back in: the library's recovery opens instance 0 again.
+    // Plugged back in at its port: the library's recovery opens it again.
     ports_.pop_back();
     dev = &plug(2, "board0", &model);
     ASSERT_TRUE(count_is(1));

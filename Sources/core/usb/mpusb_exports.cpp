@@ -6,7 +6,6 @@
 // packet after its own writes, so a host's direct pipe write cannot drop
 // moves waiting in the local packet.
 #include <cstdio>
-#include <cstring>
 
 #include "core/usb/usb_driver.h"
 #include "core/usb/usb_handles.h"
