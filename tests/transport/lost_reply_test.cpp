@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "board_emulator/board.h"
@@ -195,6 +197,57 @@ TEST_F(ReplyFaultTest, EveryQueryAfterAFaultReadsItsOwnReply) {
     expect_pairs_read_their_own_values(&value, 3);
     EXPECT_EQ(board_->pending_replies(), 0u);
   }
+  EXPECT_EQ(model_.interleaved(), 0);
+}
+
+// Four threads write and read back user-memory cells of their own while,
+// now and then, the board stays silent for six replies (a query and the
+// probes after it) and then answers all of them in order; every read that
+// succeeds returns its own thread's last value. The queries that lose
+// their reply, and the ones that miss the board mutex meanwhile, fail.
+TEST_F(LostReplyTest, ThreadsWithSilencesEachReadTheirOwnValues) {
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 40;
+  const emu::BoardState at_start = model_.state();
+  set_transfer_timeout_ms(kShortTimeoutMs);
+  std::atomic<int> wrong{0}, read_back{0}, running{kThreads};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      const int32_t cell = 10 + t;
+      for (int round = 0; round < kRounds; ++round) {
+        const int32_t v = (t + 1) * 100000 + round;
+        if (_CRVN_WriteUserMem(cell, v) != 1) continue;
+        int32_t got = 0;
+        if (_CRVN_ReadUserMem(cell, &got) == 1) {
+          ++read_back;
+          if (got != v) ++wrong;
+        }
+        // The first thread also asks for 14 system-information items, a
+        // query of the shape of a probe.
+        uint32_t items[14] = {};
+        if (t == 0 && _CRVN_GetSysInfo(0x3FFF, items) == 1) {
+          for (uint32_t i = 0; i < 14; ++i)
+            if (items[i] != at_start.sys_info[i]) ++wrong;
+        }
+      }
+      --running;
+    });
+  }
+  // Silences of six replies each, while the threads run.
+  for (int silence = 0; silence < 4 && running > 0; ++silence) {
+    stage_.go_silent();
+    while (running > 0 && !stage_.wait_for_kept(6, std::chrono::milliseconds(50))) {
+    }
+    for (emu::Bytes& r : stage_.end_silence()) board_->push_reply(std::move(r));
+  }
+  for (std::thread& th : threads) th.join();
+  for (emu::Bytes& r : stage_.end_silence()) board_->push_reply(std::move(r));
+  set_transfer_timeout_ms(kTransferMs);
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_GT(read_back.load(), 0);
+  int32_t value = 9000;
+  expect_pairs_read_their_own_values(&value, 3);
   EXPECT_EQ(model_.interleaved(), 0);
 }
 

@@ -47,4 +47,9 @@ bool FaultStage::wait_for_writes(size_t n, std::chrono::milliseconds timeout) co
   return changed_.wait_for(lock, timeout, [&] { return writes_ >= n; });
 }
 
+bool FaultStage::wait_for_kept(size_t n, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(mu_);
+  return changed_.wait_for(lock, timeout, [&] { return kept_.size() >= n; });
+}
+
 }  // namespace emu

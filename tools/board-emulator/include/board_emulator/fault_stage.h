@@ -31,6 +31,10 @@ class FaultStage : public CommandProcessor {
   // The next reply goes out twice in a row.
   void duplicate_next_reply();
 
+  // Waits until at least n replies are kept back by the silence. False on
+  // time-out.
+  bool wait_for_kept(size_t n, std::chrono::milliseconds timeout) const;
+
   // Writes passed on since construction.
   size_t writes() const;
   // Waits until at least n writes were passed on. False on time-out.
