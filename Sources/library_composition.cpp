@@ -7,6 +7,7 @@
 #include "core/runtime/lifecycle_hooks.h"
 
 #include "core/commands/board_link.h"
+#include "core/commands/connection.h"
 #include "core/motion/lookahead.h"
 #include "core/runtime/shutdown_budget.h"
 #include "core/runtime/trace.h"
@@ -53,7 +54,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.end_dialogs = &forms::EndDialogs;
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
-  h.disconnect = &_CRVN_Disconnect;
+  h.disconnect = &disconnect_at_unload;
   h.release_transport = &usb::release_libusb;
   h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;

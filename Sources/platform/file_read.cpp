@@ -1,6 +1,6 @@
-// The whole-file reader of the windows: stat before open, a non-blocking
-// open checked again with fstat, then reads to the end of the file (never
-// trusting the size a file system reports: files in /proc say 0).
+// The whole-file reader of the windows: the file opened as every file is
+// (OpenRegularFile), then read to its end (never trusting the size a file
+// system reports: files in /proc say 0).
 #include "platform/file_read.h"
 
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/file_open.h"
+
 namespace crvn::platform {
 namespace {
 
@@ -18,34 +20,28 @@ FileReadState Fail(FileReadState state, int error, int* err) {
   return state;
 }
 
-FileReadState NotRegular(mode_t mode, int* err) {
-  return Fail(FileReadState::kNotRegular, S_ISDIR(mode) ? EISDIR : EINVAL, err);
+FileReadState StateOf(OpenState state) {
+  switch (state) {
+    case OpenState::kOpen: return FileReadState::kRead;
+    case OpenState::kMissing: return FileReadState::kMissing;
+    case OpenState::kNotRegular: return FileReadState::kNotRegular;
+    case OpenState::kFailed: break;
+  }
+  return FileReadState::kUnreadable;
 }
 
 }  // namespace
 
 FileReadState ReadRegularFile(const std::string& path, size_t max_bytes, std::string* out, int* err) {
-  // The name first: a device is not even opened (opening one may act).
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    const int e = errno;
-    return Fail(e == ENOENT || e == ENOTDIR ? FileReadState::kMissing : FileReadState::kUnreadable, e, err);
-  }
-  if (!S_ISREG(st.st_mode)) return NotRegular(st.st_mode, err);
-  // The name may lead elsewhere by now: what is opened is looked at again.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    const int e = errno;
-    return Fail(e == ENOENT || e == ENOTDIR ? FileReadState::kMissing : FileReadState::kUnreadable, e, err);
-  }
-  FileReadState state = FileReadState::kRead;
+  int fd = -1;
   int error = 0;
+  FileReadState state = StateOf(OpenRegularFile(path, O_RDONLY, 0, &fd, &error));
+  if (state != FileReadState::kRead) return Fail(state, error, err);
   std::string data;
+  struct stat st {};
   if (::fstat(fd, &st) != 0) {
     state = FileReadState::kUnreadable;
     error = errno;
-  } else if (!S_ISREG(st.st_mode)) {
-    state = NotRegular(st.st_mode, &error);
   } else if (static_cast<uint64_t>(st.st_size) > max_bytes) {
     state = FileReadState::kTooLarge;
     error = EFBIG;

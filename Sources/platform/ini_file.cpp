@@ -3,12 +3,16 @@
 // save (platform/file_replace.h).
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/file_open.h"
 #include "platform/file_replace.h"
 
 namespace crvn::platform {
@@ -152,17 +156,20 @@ void IniFile::parse(std::string_view text) {
 bool IniFile::load(const std::string& path) {
   sections_.clear();
   section_index_.clear();
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  // Opened as every file is: a FIFO or a device at the name is refused,
+  // never waited on.
+  int fd = -1;
+  if (OpenRegularFile(path, O_RDONLY, 0, &fd) != OpenState::kOpen) return false;
   std::string text;
   char buf[8192];
   while (text.size() < kMaxFileBytes) {
-    size_t want = std::min(sizeof buf, kMaxFileBytes - text.size());
-    size_t n = std::fread(buf, 1, want, f);
-    if (n == 0) break;
-    text.append(buf, n);
+    const size_t want = std::min(sizeof buf, kMaxFileBytes - text.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the end, or an error: what was read counts
+    text.append(buf, static_cast<size_t>(n));
   }
-  std::fclose(f);
+  ::close(fd);
   parse(text);
   return true;
 }

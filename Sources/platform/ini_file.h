@@ -42,7 +42,8 @@ class IniFile {
   // appears twice is one section.
   void parse(std::string_view text);
   // Reads path (at most kMaxFileBytes of it) and parses it. False, with the
-  // contents left empty, when the file cannot be opened.
+  // contents left empty, when the file cannot be opened or is no regular
+  // file (a FIFO or a device is never opened for reading, never waited on).
   bool load(const std::string& path);
 
   bool has_section(std::string_view section) const;

@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/file_open.h"
+
 namespace crvn::platform {
 
 // The tag says the mutex is set up; it also changes with the layout, so a
@@ -74,8 +76,10 @@ constexpr auto kLastSlice = std::chrono::milliseconds(1);
 }  // namespace
 
 std::unique_ptr<ProcessLock> ProcessLock::open(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return nullptr;
+  // Opened as every file is: a FIFO or a device at the name is refused
+  // before it is locked or mapped, never waited on.
+  int fd = -1;
+  if (OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0600, &fd) != OpenState::kOpen) return nullptr;
   Shared* s = nullptr;
   int r;
   while ((r = flock(fd, LOCK_EX)) != 0 && errno == EINTR) {

@@ -1,6 +1,7 @@
 // Argument readers and result pushers of the script-callable functions.
 #include "script/script_args.h"
 
+#include "core/commands/parameter_number.h"
 #include "script/script_call.h"
 #include "script/script_number.h"
 #include "script/script_state.h"
@@ -10,6 +11,14 @@ namespace crvn::script {
 bool ArgNumber(lua_State* L, int i, int32_t* out) {
   if (i > lua_gettop(L) || !lua_isnumber(L, i)) return false;
   *out = ScriptNumberToInt32(lua_tonumber(L, i));
+  return true;
+}
+
+bool ArgParameterNumber(lua_State* L, int i, int32_t* out) {
+  if (i > lua_gettop(L) || !lua_isnumber(L, i)) return false;
+  const std::optional<double> n = ScriptNumberRounded(lua_tonumber(L, i));
+  if (!n || !(*n >= 0 && *n <= static_cast<double>(cmd::kMaxParameterNumber))) return false;
+  *out = static_cast<int32_t>(*n);
   return true;
 }
 

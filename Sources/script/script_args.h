@@ -17,6 +17,12 @@ inline int ArgCount(lua_State* L) { return lua_gettop(L); }
 // Argument i as a 32-bit integer when it is a number or a text that
 // converts to one (rounded, halves to even; see ScriptNumberToInt32).
 bool ArgNumber(lua_State* L, int i, int32_t* out);
+// Argument i as a board parameter number: true when it is a number (or a
+// text that converts to one) that rounds into 0 to 65535. A number outside
+// that field, NaN or an infinity is none: it would otherwise wrap into the
+// field (4294967296 would be parameter 0). ArgNumber tells apart an
+// argument that is no number at all.
+bool ArgParameterNumber(lua_State* L, int i, int32_t* out);
 // Argument i when it is a Lua boolean (true or false only).
 bool ArgBoolean(lua_State* L, int i, bool* out);
 // 1 when argument i is true, 0 for false or any other value.

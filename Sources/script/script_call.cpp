@@ -1,7 +1,10 @@
 // Protected calls into a script state, with the stack restored on every path.
 #include "script/script_call.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "platform/file_read.h"
 
 namespace crvn::script {
 namespace {
@@ -36,6 +39,22 @@ class StackGuard {
   lua_State* L_;
   int top_;
 };
+
+// A script file is read whole before it is loaded; this bounds the copy.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
+// The script's text, read as every file is (a FIFO or a device at the name
+// is refused, never waited on); false with the error text of a file that
+// cannot be loaded ("cannot open <path>: <reason>").
+bool ReadScriptText(const std::string& path, std::string* text, std::string* error) {
+  int err = 0;
+  const platform::FileReadState state = platform::ReadRegularFile(path, kMaxScriptBytes, text, &err);
+  if (state == platform::FileReadState::kRead) return true;
+  const char* what = state == platform::FileReadState::kTooLarge ? "read" : "open";
+  const char* reason = state == platform::FileReadState::kNotRegular ? "not a regular file" : std::strerror(err);
+  if (error) *error = std::string("cannot ") + what + " " + path + ": " + reason;
+  return false;
+}
 
 }  // namespace
 
@@ -84,7 +103,13 @@ CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_lis
 
 bool RunScriptFile(lua_State* L, const std::string& path, std::string* error) {
   StackGuard guard(L);
-  if (luaL_loadfile(L, path.c_str()) != 0) {
+  std::string text;
+  if (!ReadScriptText(path, &text, error)) return false;
+  // A first line starting with '#' (a "#!" line) is no Lua: it is read as
+  // an empty line, so the line numbers of errors stay those of the file.
+  if (!text.empty() && text[0] == '#') text.erase(0, std::min(text.find('\n'), text.size()));
+  const std::string chunk_name = "@" + path;
+  if (luaL_loadbuffer(L, text.data(), text.size(), chunk_name.c_str()) != 0) {
     if (error) *error = ValueText(L, -1);
     return false;
   }

@@ -54,8 +54,10 @@ CallStatus CallScriptGlobal(lua_State* L, const char* name, std::initializer_lis
 bool GlobalIsFunction(lua_State* L, const char* name);
 
 // Loads the file at path into L and runs the chunk in protected mode (all
-// results kept, then dropped). False with *error holding the load or run
-// error text. The stack height is unchanged.
+// results kept, then dropped). Only a regular file (of at most 16 MiB) is
+// loaded, opened without waiting: a FIFO or a device at the name fails at
+// once. False with *error holding the open, load or run error text. The
+// stack height is unchanged.
 bool RunScriptFile(lua_State* L, const std::string& path, std::string* error);
 
 // The text form of the value at idx: a string or number as text (cut at an

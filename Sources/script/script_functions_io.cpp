@@ -80,6 +80,9 @@ int LuaGetOutputAll(lua_State* L) {
 int LuaGetInput(lua_State* L) { return RunQuery(L, &_CRVN_GetInput, true); }
 int LuaGetAnalog(lua_State* L) { return RunQuery(L, &_CRVN_GetAnalog, true); }
 
+// A number that is no parameter number (outside 0 to 65535) is refused as
+// the exports refuse it: nothing is sent, the write does nothing and the
+// read gives nil, as a failed board call does.
 int LuaWriteParameter(lua_State* L) {
   int32_t number = 0, value = 0;
   const char* error = nullptr;
@@ -94,6 +97,7 @@ int LuaWriteParameter(lua_State* L) {
     ScriptErrorBox(error, kScriptMessage);
     return 0;
   }
+  if (!ArgParameterNumber(L, 1, &number)) return 0;
   DepthScope depth;
   _CRVN_WriteParameter(number, value, 1, 1000);
   return 0;
@@ -109,6 +113,7 @@ int LuaReadParameter(lua_State* L) {
     ScriptErrorBox("Numero de param\xE8tre invalide CRVN_ReadParameter", kScriptMessage);
     return 0;
   }
+  if (!ArgParameterNumber(L, 1, &number)) return PushNils(L, 1);
   return RunQuery(L, &_CRVN_ReadParameter, true);
 }
 

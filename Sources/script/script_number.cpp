@@ -9,11 +9,18 @@
 
 namespace crvn::script {
 
-int32_t ScriptNumberToInt32(double v) {
-  if (!std::isfinite(v)) return 0;
+std::optional<double> ScriptNumberRounded(double v) {
+  if (!std::isfinite(v)) return std::nullopt;
   double r = std::floor(v);
   const double frac = v - r;
   if (frac > 0.5 || (frac == 0.5 && std::fmod(r, 2.0) != 0.0)) r += 1.0;
+  return r;
+}
+
+int32_t ScriptNumberToInt32(double v) {
+  const std::optional<double> rounded = ScriptNumberRounded(v);
+  if (!rounded) return 0;
+  const double r = *rounded;
   // fmod is exact: r modulo 2^32 fits an int64 whatever the size of r.
   const double wrapped = std::fmod(r, 4294967296.0);
   const int64_t as64 = static_cast<int64_t>(wrapped);

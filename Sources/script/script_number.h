@@ -13,6 +13,12 @@ namespace crvn::script {
 // pattern written as 4294967295 (0xFFFFFFFF) arrives as -1 with all bits set.
 int32_t ScriptNumberToInt32(double v);
 
+// The nearest integer of v (a half going to the even neighbour), without
+// any wrap, as a double; no value for NaN and infinities. What a number is
+// before ScriptNumberToInt32 fits it into 32 bits, for the arguments whose
+// field is narrower (a parameter number) and must not wrap into it.
+std::optional<double> ScriptNumberRounded(double v);
+
 // Text to number as the cutting dialogs read their edits: "." or "," as the
 // decimal separator, text from the first ";" on ignored, blanks and control
 // characters around it trimmed, the empty text giving 0. A text that is not

@@ -82,7 +82,11 @@ class ScriptedHooks : public hooks::HookHost {
   std::function<hooks::HookResult(uint32_t, bool)> on_set_output_all;
   std::vector<std::string> calls;
 
-  hooks::HookResult connect() override { return record("Connect"), hooks::HookResult::ran(); }
+  hooks::HookResult connect() override {
+    record("Connect");
+    if (on_connect) on_connect();
+    return hooks::HookResult::ran();
+  }
   hooks::HookResult disconnect() override {
     record("DisConnect");
     if (on_disconnect) on_disconnect();
@@ -100,6 +104,7 @@ class ScriptedHooks : public hooks::HookHost {
     record("WriteParameter " + std::to_string(n) + " " + std::to_string(v));
     return on_write_parameter ? on_write_parameter(n, v) : hooks::HookResult::no_hook();
   }
+  std::function<void()> on_connect;
   std::function<void()> on_disconnect;
 
  private:

@@ -3,6 +3,7 @@
 // commands that had none, and the disconnect that closes the pipes under
 // the mutex.
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <thread>
 
@@ -163,6 +164,39 @@ TEST_F(MendTest, EepromSizeLimits) {
   EXPECT_EQ(_CRVN_ReadEEPROM(0, 62, b), 1);
 }
 
+// A parameter number travels in 16 bits: one outside 0 to 65535 would reach
+// another parameter (65536 is 0, 70000 is 4464, -1 is 65535). It is refused
+// before anything is sent or the hook runs, also in simulation; the write
+// still traces the call it refused. The two ends of the field go through.
+TEST_F(MendTest, ParameterNumbersOutsideTheFieldAreRefused) {
+  int32_t v = 77;
+  for (int32_t n : {65536, 70000, -1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(n);
+    for (bool simulated : {false, true}) {
+      _CRVN_SetSimulationMode(simulated ? 1 : 0);
+      TraceCapture::get().clear();
+      hooks_.calls.clear();
+      EXPECT_EQ(_CRVN_WriteParameter(n, 9, 1, 100), 0);
+      EXPECT_EQ(_CRVN_ReadParameter(n, &v), 0);
+      EXPECT_EQ(v, 77);
+      EXPECT_TRUE(hooks_.calls.empty());
+      EXPECT_EQ(trace_lines(), (std::vector<std::string>{"WriteParameter N\xB0" + std::to_string(n) +
+                                                         " = 9 (0x9), WaitCompletion=1"}));
+    }
+    _CRVN_SetSimulationMode(0);
+  }
+  EXPECT_TRUE(nothing_written());
+  EXPECT_TRUE(model_.log().empty());
+  EXPECT_TRUE(model_.state().parameters.empty());
+
+  EXPECT_EQ(_CRVN_WriteParameter(65535, 9, 0, 0), 1);
+  EXPECT_EQ(_CRVN_WriteParameter(0, 8, 0, 0), 1);
+  EXPECT_EQ(_CRVN_ReadParameter(65535, &v), 1);
+  EXPECT_EQ(v, 9);
+  EXPECT_EQ(model_.log(), (std::vector<std::string>{"WriteParameter number=65535 value=9",
+                                                    "WriteParameter number=0 value=8", "ReadParameter number=65535"}));
+}
+
 TEST_F(MendTest, OtherConsoleAndBitKindsSendNothing) {
   uint8_t b[64] = {};
   EXPECT_EQ(_CRVN_BasicControl(5, b), 1);
@@ -200,6 +234,26 @@ TEST_F(MendTest, FastModeIsSentOnlyToABoardWhoseItem6IsAbove200) {
   SysInfoItem6 = 201;
   EXPECT_EQ(_CRVN_SetUSBSpeedMode(0), 1);
   EXPECT_EQ(writes(1), std::vector<Bytes>{Bytes({2, 94, 0})});
+}
+
+TEST_F(MendTest, ConnectNeverTakesTheSimulatedItem6ForTheBoards) {
+  // The board's figure when simulation stays off; 0 (no fast mode) when the
+  // Connect hook switches simulation on, never the simulated 200.
+  struct Row {
+    bool hook_simulates;
+    uint32_t item6;
+  };
+  for (const Row row : {Row{false, 300}, Row{true, 0}}) {
+    SCOPED_TRACE(row.hook_simulates);
+    _CRVN_SetSimulationMode(0);
+    ASSERT_EQ(_CRVN_Disconnect(), 1);
+    model_.clear_log();
+    model_.update([](emu::BoardState& s) { s.sys_info[6] = 300; });
+    hooks_.on_connect = [&] { _CRVN_SetSimulationMode(row.hook_simulates ? 1 : 0); };
+    EXPECT_EQ(_CRVN_Connect(0), 1);
+    hooks_.on_connect = nullptr;
+    EXPECT_EQ(SysInfoItem6.load(), row.item6);
+  }
 }
 
 TEST_F(MendTest, DisconnectClosesThePipesOnlyOnceNoOtherThreadHoldsTheMutex) {

@@ -93,6 +93,39 @@ TEST_F(LocalMovesStressTest, SpeedMovesFromTwoThreadsReleaseAFrozenBufferOnce) {
   EXPECT_EQ(model_.interleaved(), 0);
 }
 
+TEST_F(LocalMovesStressTest, LocalMovesAgainstADisconnectReachTheirBoardOrFail) {
+  TraceCapture::get().stop();
+  SecondBoard second(boards_.folder());
+  constexpr int kThreads = 3;
+  constexpr int kPerThread = 3000;
+  // A move either reached board0 (sent with a packet, or by the disconnect)
+  // or returned something other than 1; none stays behind for board1.
+  std::atomic<int> accepted{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> movers;
+  for (int t = 0; t < kThreads; ++t)
+    movers.emplace_back([&] {
+      for (int i = 0; i < kPerThread && !stop.load(); ++i)
+        if (_CRVN_MoveSpeedRelLocalBuf(100, 1, 0, 0, 0, 0, nullptr) == 1) ++accepted;
+    });
+  // The disconnect comes while the moves are still being queued.
+  board_->wait_for_writes(20, std::chrono::seconds(5));
+  EXPECT_EQ(_CRVN_Disconnect(), 1);
+  stop = true;
+  for (std::thread& t : movers) t.join();
+  EXPECT_FALSE(command_packet().pending());
+  ASSERT_EQ(_CRVN_Connect(1), 1);
+  int32_t v = 0;
+  ASSERT_EQ(_CRVN_GetInputAll(&v), 1);  // everything sent to board1 so far is in
+  EXPECT_EQ(second.model.state().motion.received.count(1), 0u);
+  // The board reads every write before it sees the pipe closed.
+  ASSERT_TRUE(eventually([&] { return !board_->write_pipe_open(); }));
+  const emu::MotionState m = model_.state().motion;
+  EXPECT_GT(accepted.load(), 0);
+  EXPECT_EQ(m.received.count(1) ? m.received.at(1) : 0, accepted.load());
+  EXPECT_EQ(model_.interleaved(), 0);
+}
+
 TEST_F(LocalMovesStressTest, BoardMutexHeldElsewhereFailsTheMoveAfterItsFigure) {
   std::promise<void> held, done;
   std::thread holder([&] {

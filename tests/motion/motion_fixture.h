@@ -44,6 +44,22 @@ class Pkt {
   Bytes b_{0};
 };
 
+// A second emulated board ("board1", instance 1, after "board0") in the
+// fixture's device folder, with its own command model. The model outlives
+// the board's thread.
+struct SecondBoard {
+  explicit SecondBoard(const std::string& folder) : board(folder, "board1", &model) {}
+  emu::BoardModel model;
+  emu::Board board;
+};
+
+// The names of the commands a board's model logged, without their fields.
+inline std::vector<std::string> logged_commands(const emu::BoardModel& m) {
+  std::vector<std::string> out;
+  for (const std::string& line : m.log()) out.push_back(line.substr(0, line.find(' ')));
+  return out;
+}
+
 // The status query of one poll: code 70 and the mask.
 inline Bytes status_query(uint32_t mask = 1) { return Pkt().u8(70).u32(mask); }
 

@@ -124,5 +124,97 @@ TEST_F(WaitsTest, ProbeInSimulationTakesThePositionOfTheHighestAxis) {
   EXPECT_TRUE(clock_->slices().empty());
 }
 
+// Every status wait keeps talking to the board it began on, or ends with
+// 0: the board keeps reporting itself busy, and at the third pause of the
+// wait (between two polls, as another thread would) the host leaves that
+// board. The wait must end at its next poll without sending it, never go
+// on against the simulated board or another board, and never send what it
+// was waiting to send (the homing command, the probe-result query).
+struct BusyWait {
+  const char* name;
+  std::function<void(emu::BoardState&)> keep_busy;
+  std::function<void(emu::BoardModel&)> keep_writing;  // the completion waits' knob
+  std::function<int32_t(int32_t* probe_value)> run;
+};
+
+struct Leave {
+  const char* name;
+  std::function<void()> leave;
+  bool board1;  // the host is on board1 afterwards
+};
+
+TEST_F(WaitsTest, AWaitEndsWithZeroOnceItsBoardIsLeft) {
+  SecondBoard second(boards_.folder());
+  const uint8_t byte[1] = {7};
+  constexpr int32_t kHour = 3600 * 1000;  // no time-out within the test
+  const std::vector<BusyWait> waits = {
+      {"homing", [](emu::BoardState& s) { s.motion.homing_left = 1 << 30; }, nullptr,
+       [](int32_t*) { return _CRVN_MachineHome(0x01, 100, 0, 0, 0, 0); }},
+      {"probe", [](emu::BoardState& s) { s.motion.probe_reads = 1 << 30; }, nullptr,
+       [](int32_t* v) { return _CRVN_ProbeAndReadBack(0x04, 0, 2, 1, 5000, 100, 10, 300, 400, v); }},
+      {"EEPROM completion", nullptr, [](emu::BoardModel& m) { m.set_write_completion(-1); },
+       [&](int32_t*) { return _CRVN_WriteEEPROM(0, 1, byte, 1, kHour); }},
+      {"parameter completion", nullptr, [](emu::BoardModel& m) { m.set_write_completion(-1); },
+       [](int32_t*) { return _CRVN_WriteParameter(12, 34, 1, kHour); }},
+  };
+  const std::vector<Leave> leaves = {
+      {"simulation switched on", [] { _CRVN_SetSimulationMode(1); }, false},
+      {"simulation switched on and off again", [] {
+         _CRVN_SetSimulationMode(1);
+         _CRVN_SetSimulationMode(0);
+       }, false},
+      {"disconnect", [] { _CRVN_Disconnect(); }, false},
+      {"connect to another board", [] { ASSERT_EQ(_CRVN_Connect(1), 1); }, true},
+  };
+  for (const BusyWait& wait : waits) {
+    for (const Leave& leave : leaves) {
+      SCOPED_TRACE(std::string(wait.name) + ", " + leave.name);
+      _CRVN_SetSimulationMode(0);
+      ASSERT_EQ(_CRVN_Connect(0), 1);
+      model_.update([&](emu::BoardState& s) {
+        s = emu::BoardState{};
+        if (wait.keep_busy) wait.keep_busy(s);
+      });
+      model_.set_write_completion(0);
+      if (wait.keep_writing) wait.keep_writing(model_);
+      second.model.clear_log();
+      int pauses = 0, reads_at_leave = -1;
+      clock_->set_on_sleep([&](int64_t) {
+        ++pauses;
+        if (pauses == 3) {
+          reads_at_leave = model_.status_reads();  // each poll's reply is in
+          leave.leave();
+        } else if (pauses == 50) {
+          // A wait that went on: end it (off its board for good) rather than hang.
+          _CRVN_SetSimulationMode(0);
+          _CRVN_Disconnect();
+        }
+      });
+      const int reads_before = model_.status_reads();
+      int32_t value = -1;
+      EXPECT_EQ(wait.run(&value), 0);
+      clock_->set_on_sleep(nullptr);
+      EXPECT_EQ(pauses, 3) << "the wait paused again after its board was left";
+      EXPECT_EQ(value, -1);
+      EXPECT_GT(reads_at_leave, reads_before);
+      // A query's reply comes after everything written before it.
+      _CRVN_SetSimulationMode(0);
+      if (connected()) motion();
+      EXPECT_EQ(model_.status_reads(), reads_at_leave);
+      for (const std::string& c : logged_commands(model_)) EXPECT_NE(c, "MachineHome");
+      for (const std::string& line : model_.log()) EXPECT_EQ(line.find("mask=0x100"), std::string::npos) << line;
+      const std::vector<std::string> on_board1 = logged_commands(second.model);
+      if (leave.board1) {
+        EXPECT_EQ(on_board1, (std::vector<std::string>{"GetSysInfo", "GetBufferStatus"}));
+      } else {
+        EXPECT_TRUE(on_board1.empty());
+      }
+      _CRVN_Disconnect();
+      model_.clear_log();
+    }
+  }
+  model_.set_write_completion(0);
+}
+
 }  // namespace
 }  // namespace crvn::testing

@@ -11,6 +11,7 @@
 
 #include "named_mutex_fixture.h"
 #include "platform/named_mutex.h"
+#include "platform/process_lock.h"
 
 namespace crvn::platform {
 namespace {
@@ -51,6 +52,19 @@ TEST_F(NamedMutexTest, LockFileIsPrivateToTheUser) {
   ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
   EXPECT_EQ(st.st_mode & 0077, 0u);
   EXPECT_TRUE(m.release());
+}
+
+// A lock file's name that leads to no regular file (a FIFO, a folder, a
+// link, a device) is refused before it is locked or mapped, at once.
+TEST_F(NamedMutexTest, ALockFileThatIsNoRegularFileIsRefused) {
+  ASSERT_EQ(mkfifo((dir_.path() + "/fifo.lock").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir((dir_.path() + "/folder.lock").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("/dev/null", (dir_.path() + "/device.lock").c_str()), 0);
+  for (const char* name : {"fifo.lock", "folder.lock", "device.lock"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ProcessLock::open(dir_.path() + "/" + name), nullptr);
+  }
+  EXPECT_NE(ProcessLock::open(dir_.path() + "/new.lock"), nullptr);
 }
 
 // Cross-process helpers. A child runs fn and exits with its result; it never

@@ -7,6 +7,7 @@
 #include "board_emulator/board_model.h"
 #include "core/motion/axis_offsets.h"
 #include "crvn2/events.h"
+#include "core/runtime/timer.h"
 #include "emulated_boards.h"
 #include "script/script_host.h"
 #include "script_fixture.h"
@@ -251,6 +252,37 @@ TEST_F(ScriptFunctionsTest, ArgumentsReachTheirFieldsOnTheWire) {
     ASSERT_TRUE(eventually([&] { return model.log().size() > before; })) << r.code;
     EXPECT_EQ(model.log().back(), r.logged) << r.code;
   }
+  EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
+  EXPECT_EQ(_CRVN_Disconnect(), 1);
+}
+
+// A script's parameter number outside 0 to 65535 (also one that would wrap
+// into the field when made 32-bit, and NaN or an infinity) reaches no
+// parameter: nothing is sent, the write does nothing and the read gives
+// nil; a number that rounds into the field goes through.
+TEST_F(ScriptFunctionsTest, ParameterNumbersOutsideTheFieldReachNoParameter) {
+  global_timer().Init(false);  // the script's write waits for its completion
+  emu::BoardModel model;  // outlives the board that calls it
+  EmulatedBoards boards;
+  boards.add("board0", &model);
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  lua_State* L = script::MainScriptState();
+  for (const char* n : {"65536", "70000", "-1", "-0.6", "65535.6", "4294967296", "4294967297", "'4294967296'",
+                        "0/0", "1/0", "-1/0"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(run(L, std::string("return CRVN_WriteParameter(") + n + ", 9)"), "");
+    EXPECT_EQ(run(L, std::string("return CRVN_ReadParameter(") + n + ")"), "nil");
+  }
+  EXPECT_EQ(run(L, "return CRVN_WriteParameter(65535.4, 9)"), "");
+  EXPECT_EQ(run(L, "return CRVN_WriteParameter(-0.4, 8)"), "");
+  // Answered once everything sent before it is in the log.
+  EXPECT_EQ(run(L, "return CRVN_ReadParameter(65535)"), "9");
+  std::vector<std::string> parameter_lines;
+  for (const std::string& line : model.log())
+    if (line.find("Parameter") != std::string::npos) parameter_lines.push_back(line);
+  EXPECT_EQ(parameter_lines, (std::vector<std::string>{"WriteParameter number=65535 value=9",
+                                                       "WriteParameter number=0 value=8",
+                                                       "ReadParameter number=65535"}));
   EXPECT_TRUE(ui_.boxes().empty()) << box_texts()[0];
   EXPECT_EQ(_CRVN_Disconnect(), 1);
 }

@@ -2,6 +2,9 @@
 // hooks behind the commands' seam: results, failure boxes, the stack left
 // as found, the waits for "LUAMutex" that fail, and the hooks seen on the
 // wire of an emulated board.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -91,6 +94,42 @@ TEST_F(ScriptLoadTest, TheSampleScriptsLoadAndDefineEveryStep) {
                      "return n"),
             "12");
   EXPECT_TRUE(script::ScriptTimer2Running());
+}
+
+// A script file is opened as every file is: a name that leads to no
+// regular file fails at once with the load's error text (a FIFO nobody
+// writes would hold the load for good), and a "#!" first line is read as
+// an empty line, so error lines stay the file's own.
+TEST_F(ScriptLoadTest, AScriptFileIsLoadedOnlyFromARegularFileWithoutWaiting) {
+  ASSERT_EQ(::mkfifo(dir_.file("fifo.lua").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir_.file("fifo.lua").c_str(), dir_.file("link.lua").c_str()), 0);
+  write_file("hash.lua", "#!/usr/bin/lua\nvalue = 7\nerror('line three')\n");
+  write_file("hash-only.lua", "#");
+  struct Case {
+    std::string path;
+    bool runs;
+    const char* error_part;
+  } cases[] = {
+      {dir_.file("fifo.lua"), false, "cannot open "},
+      {dir_.file("link.lua"), false, "not a regular file"},
+      {"/dev/zero", false, "cannot open /dev/zero"},
+      {dir_.file("missing.lua"), false, "cannot open "},
+      {dir_.file("hash.lua"), false, "hash.lua:3: line three"},
+      {dir_.file("hash-only.lua"), true, ""},
+  };
+  lua_State* L = luaL_newstate();
+  ASSERT_NE(L, nullptr);
+  luaL_openlibs(L);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string error;
+    EXPECT_EQ(script::RunScriptFile(L, c.path, &error), c.runs);
+    EXPECT_NE(error.find(c.error_part), std::string::npos) << error;
+    EXPECT_EQ(lua_gettop(L), 0);
+  }
+  lua_getglobal(L, "value");
+  EXPECT_EQ(lua_tonumber(L, -1), 7);
+  lua_close(L);
 }
 
 class HookTest : public ScriptHostFixture {

@@ -3,6 +3,8 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <fstream>
@@ -151,6 +153,21 @@ TEST(IniFile, WriteSaveAndLoadRoundTrip) {
   EXPECT_FALSE(back.load(dir.file("missing.ini")));
   EXPECT_TRUE(back.sections().empty());
   EXPECT_FALSE(ini.save(dir.file("no-such-folder/p.ini")));
+}
+
+// A name that leads to no regular file loads nothing, at once: a FIFO
+// nobody writes (or a link to one) would hold an open for reading for good.
+TEST(IniFile, LoadRefusesAnythingButARegularFileWithoutWaiting) {
+  crvn::testing::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(dir.file("fifo.ini").c_str(), dir.file("link.ini").c_str()), 0);
+  for (const std::string& path : {dir.file("fifo.ini"), dir.file("link.ini"), std::string("/dev/zero"), dir.path()}) {
+    SCOPED_TRACE(path);
+    IniFile ini;
+    ini.parse("[S]\nk=1\n");
+    EXPECT_FALSE(ini.load(path));
+    EXPECT_TRUE(ini.sections().empty());
+  }
 }
 
 TEST(IniFile, LoadReadsAtMostTheBound) {

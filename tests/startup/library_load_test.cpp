@@ -12,12 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
@@ -134,6 +138,45 @@ TEST(LibraryLoad, HostThatExitsWithoutDlcloseStillUnloadsWithItsObjectsAlive) {
   EXPECT_TRUE(text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0) << text;
   fs::remove(settings);
   fs::remove(trace);
+}
+
+// A move the host left in the local packet still reaches the board when
+// the library unloads, also when the host switched simulation on last:
+// simulation leaves the real connection open, and the unload leaves it
+// with what was queued for it (and closes the pipes the load opened).
+TEST(LibraryLoad, UnloadSendsAPendingLocalMoveToItsBoard) {
+  const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const auto paths = library_paths(bin);
+  crvn::testing::TempDir devices;
+  ::setenv("CRVN2_DEVICE_DIR", devices.path().c_str(), 1);
+  for (const bool simulating_at_unload : {false, true}) {
+    SCOPED_TRACE(simulating_at_unload ? "simulation on at the unload" : "simulation off");
+    emu::BoardModel model;
+    emu::Board board(devices.path(), "board0", &model);
+    void* lib = dlopen(paths.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using Connect = int32_t (*)(int32_t);
+    using SetMode = int32_t (*)(int32_t);
+    using LocalMove = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*);
+    auto connect = reinterpret_cast<Connect>(dlsym(lib, "_CRVN_Connect"));
+    auto set_sim = reinterpret_cast<SetMode>(dlsym(lib, "_CRVN_SetSimulationMode"));
+    auto local_move = reinterpret_cast<LocalMove>(dlsym(lib, "_CRVN_MoveSpeedRelLocalBuf"));
+    ASSERT_TRUE(connect && set_sim && local_move);
+    ASSERT_EQ(connect(0), 1);
+    int32_t use = 0;
+    ASSERT_EQ(local_move(100, 77, 0, 0, 0, 0, &use), 1);
+    if (simulating_at_unload) set_sim(1);
+    EXPECT_EQ(dlclose(lib), 0);
+    // The board reads every write before it sees its pipe closed.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (board.write_pipe_open() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(board.write_pipe_open());
+    const std::vector<std::string> log = model.log();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "MoveSpeedRelBuf mask=0x1 X=77 speed=100"), 1);
+  }
+  ::unsetenv("CRVN2_DEVICE_DIR");
 }
 
 // A host that unloads the library while a script timer runs a loop that

@@ -5,6 +5,7 @@
 #include "core/runtime/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -233,6 +234,39 @@ TEST_F(StartupTest, RepeatedStartupOnlyReopensTheMutexAndRestartWorks) {
   EXPECT_TRUE(crvn::monitor_thread_started());
 }
 
+// FIFOs nobody writes or reads at the names the start-up opens: the load
+// never waits on one. A FIFO at the settings' name reads as no settings; one
+// at the trace file's name is a trace file that cannot be created, so the
+// trace reaches only the memo; both stay FIFOs.
+TEST_F(StartupTest, FifosAtTheSettingsAndTraceNamesNeverHoldTheLoad) {
+  auto is_fifo = [](const std::string& p) { return fs::status(p).type() == fs::file_type::fifo; };
+  struct Row {
+    const char* what;
+    bool settings_fifo;
+    std::vector<int32_t> verbose;
+  } rows[] = {{"trace file", false, {2}}, {"settings", true, {}}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    g_seen = Seen{};
+    fs::remove(dir_.file("CRVN2Debug.ini"));
+    fs::remove(trace_file());
+    if (r.settings_fifo) {
+      ASSERT_EQ(::mkfifo(dir_.file("CRVN2Debug.ini").c_str(), 0600), 0);
+    } else {
+      write_settings("[Debug]\nVerbose=2\n");
+    }
+    ASSERT_EQ(::mkfifo(trace_file().c_str(), 0600), 0);
+    ASSERT_EQ(crvn::startup(), 1);
+    EXPECT_EQ(g_seen.verbose, r.verbose);
+    EXPECT_EQ(crvn::trace::on(), !r.verbose.empty());
+    crvn::trace::line("Connect");  // nothing to write it to, nothing waits
+    EXPECT_TRUE(is_fifo(trace_file()));
+    EXPECT_EQ(r.settings_fifo, is_fifo(dir_.file("CRVN2Debug.ini")));
+    EXPECT_EQ(crvn::shutdown(), 1);
+    _CRVN_SetVerboseMode(0);
+  }
+}
+
 TEST_F(StartupTest, UnloadDisconnectsAndDestroysTheWindowsInOrder) {
   write_settings("[Debug]\nVerbose=2\nMonitor=1\n");
   ASSERT_EQ(crvn::startup(), 1);
@@ -243,7 +277,6 @@ TEST_F(StartupTest, UnloadDisconnectsAndDestroysTheWindowsInOrder) {
                                                           "destroy 3", "destroy 4", "destroy 5", "destroy 6"}));
   // The trace file is closed: a line written now does not reach it.
   crvn::trace::line("after unload");
-  crvn::trace::flush_file();
   EXPECT_EQ(fs::file_size(trace_file()), 0u);
 
   EXPECT_EQ(crvn::shutdown(), 1);  // no second unload

@@ -40,9 +40,9 @@ class TraceFixture : public ::testing::Test {
 
   std::string trace_path() const { return dir_.file("CRVN2DebugFile.txt"); }
 
-  // The trace file's bytes (after a flush); "<none>" when there is no file.
+  // The trace file's bytes as any reader sees them now; "<none>" when there
+  // is no file.
   std::string file_bytes() const {
-    trace::flush_file();
     std::ifstream in(trace_path(), std::ios::binary);
     if (!in) return "<none>";
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -1,11 +1,20 @@
 // Trace bytes: the mode sequences of the trace switch, the stamp, the tags
-// and their order, 8-bit texts, the line limit, the memo hook, and a trace
-// that is off costing nothing.
+// and their order, 8-bit texts, the line limit, the memo hook, a trace that
+// is off costing nothing, what stands at the file's name, and the lines a
+// host that dies leaves behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fstream>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <vector>
 
 #include "trace_fixture.h"
@@ -172,13 +181,119 @@ TEST_F(TraceTest, SecondModeTwoClosesTheOldFile) {
   EXPECT_EQ(file_bytes(), "");
 }
 
-TEST_F(TraceTest, LinesAreNotFlushedOneByOneButAtClose) {
+TEST_F(TraceTest, EachLineIsInTheFileOnceTraced) {
   _CRVN_SetVerboseMode(2);
-  CRVN_TRACE("buffered");
-  std::ifstream before(trace_path(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()), "");
+  CRVN_TRACE("first");
+  EXPECT_EQ(file_bytes(), "     0 first\n");
+  CRVN_TRACE("second");
+  EXPECT_EQ(file_bytes(), "     0 first\n     0 second\n");
   trace::close_file();
-  EXPECT_EQ(file_bytes(), "     0 buffered\n");
+  EXPECT_EQ(file_bytes(), "     0 first\n     0 second\n");
+}
+
+TEST_F(TraceTest, LinesOfAnotherWriterOfTheFileAreKept) {
+  _CRVN_SetVerboseMode(2);
+  CRVN_TRACE("ours 1");
+  {
+    // Another process tracing into the same file appends its own lines.
+    std::ofstream other(trace_path(), std::ios::binary | std::ios::app);
+    other << "theirs\n";
+  }
+  CRVN_TRACE("ours 2");
+  EXPECT_EQ(file_bytes(), "     0 ours 1\ntheirs\n     0 ours 2\n");
+}
+
+// Whatever stands at the trace file's name that is no regular file counts
+// as a file that cannot be created: mode 2 returns at once (a FIFO nobody
+// reads would hold an open for writing for good), the trace still feeds
+// the memo, and the thing at the name is left as it was.
+TEST_F(TraceTest, NoRegularFileAtTheNameIsIgnoredWithoutWaiting) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    std::function<bool(const std::string&)> left_alone;
+  };
+  auto is_fifo = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  };
+  auto is_folder = [](const std::string& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  const std::string fifo_elsewhere = dir_.file("elsewhere.fifo");
+  ASSERT_EQ(::mkfifo(fifo_elsewhere.c_str(), 0600), 0);
+  const Case cases[] = {
+      {"FIFO nobody reads", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, is_fifo},
+      {"link to a FIFO", [&](const std::string& p) { ASSERT_EQ(::symlink(fifo_elsewhere.c_str(), p.c_str()), 0); },
+       [&](const std::string&) { return is_fifo(fifo_elsewhere); }},
+      {"link to a device", [](const std::string& p) { ASSERT_EQ(::symlink("/dev/null", p.c_str()), 0); },
+       [](const std::string& p) {
+         char target[64] = {};
+         return ::readlink(p.c_str(), target, sizeof target - 1) > 0 && std::string(target) == "/dev/null";
+       }},
+      {"folder", [](const std::string& p) { ASSERT_EQ(::mkdir(p.c_str(), 0700), 0); }, is_folder},
+  };
+  static int memo_lines;
+  trace::set_memo_hook([](const char*) { ++memo_lines; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    memo_lines = 0;
+    c.make(trace_path());
+    EXPECT_EQ(_CRVN_SetVerboseMode(2), 1);
+    EXPECT_TRUE(trace::on());
+    CRVN_TRACE("Connect");
+    EXPECT_EQ(memo_lines, 1);
+    EXPECT_EQ(open_descriptors_of(trace_path()), 0);
+    EXPECT_TRUE(c.left_alone(trace_path()));
+    // Once a regular file can be made there, mode 2 makes it.
+    std::filesystem::remove(trace_path());
+    _CRVN_SetVerboseMode(2);
+    CRVN_TRACE("again");
+    EXPECT_EQ(file_bytes(), "     0 again\n");
+    trace::close_file();
+    std::filesystem::remove(trace_path());
+  }
+  trace::set_memo_hook(nullptr);
+}
+
+// A host that dies right after tracing leaves every line it traced, whole:
+// nothing waits in the process for a later write. The child traces n lines
+// (long enough that 1004 of them pass several 4 KB blocks) and dies.
+TEST_F(TraceTest, AHostThatDiesKeepsEveryLineItTraced) {
+  enum class Death { kAbort, kExit, kKill };
+  const struct {
+    Death death;
+    const char* what;
+  } deaths[] = {{Death::kAbort, "abort()"}, {Death::kExit, "_exit()"}, {Death::kKill, "SIGKILL"}};
+  for (const auto& d : deaths) {
+    for (int n : {14, 104, 1004}) {
+      SCOPED_TRACE(::testing::Message() << d.what << " after " << n << " lines");
+      std::filesystem::remove(trace_path());
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        ::signal(SIGABRT, SIG_DFL);
+        _CRVN_SetVerboseMode(2);
+        for (int i = 0; i < n; ++i) CRVN_TRACE("SetOutput %d to %d", i, i & 1);
+        if (d.death == Death::kAbort) std::abort();
+        if (d.death == Death::kKill) ::kill(::getpid(), SIGKILL);
+        ::_exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      // Compared line by line, so a failure says how much was kept.
+      std::istringstream file(file_bytes());
+      std::string line;
+      int whole = 0;
+      while (std::getline(file, line) && !file.eof()) {
+        ASSERT_EQ(line, "     0 SetOutput " + std::to_string(whole) + " to " + std::to_string(whole & 1));
+        ++whole;
+      }
+      EXPECT_EQ(whole, n) << "whole lines in the file";
+      EXPECT_EQ(line, "") << "a cut line after them";
+    }
+  }
 }
 
 }  // namespace

@@ -87,8 +87,8 @@ void trace_values(const char* text, const uint32_t* values, size_t n) {
   line.emit();
 }
 
-Session::Session(uint32_t mutex_ms, Pending pending) : lock_(mutex_ms) {
-  if (!lock_.owned()) {
+Session::Session(uint32_t mutex_ms, Pending pending, const BoardTicket* ticket) : lock_(mutex_ms) {
+  if (!lock_.owned() || (ticket != nullptr && !ticket->valid())) {
     status_ = 0;
     return;
   }

@@ -31,6 +31,7 @@
 #include <initializer_list>
 
 #include "core/commands/board_link.h"
+#include "core/commands/board_ticket.h"
 #include "core/commands/command_packet.h"
 #include "core/commands/link_resync.h"
 #include "core/commands/simulation_state.h"
@@ -87,8 +88,12 @@ class Session {
   enum class Pending { kSend, kKeep };
   // Waits for the board mutex (kInfinite: no limit). With kSend a pending
   // local packet is sent first; kKeep leaves it in the packet (the local
-  // packet's own append).
-  explicit Session(uint32_t mutex_ms = kCommandMutexMs, Pending pending = Pending::kSend);
+  // packet's own append). With a ticket, the session holds the board only
+  // while the ticket is still valid (0 otherwise, nothing sent): a step of
+  // a command that began on another connection, or before simulation was
+  // switched on, never reaches the board.
+  explicit Session(uint32_t mutex_ms = kCommandMutexMs, Pending pending = Pending::kSend,
+                   const BoardTicket* ticket = nullptr);
   ~Session() = default;
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;

@@ -1,9 +1,14 @@
 // Connection and simulation exports: connect (with the item-6 query and
 // the fast-mode command), disconnect, simulation switch, the host's
-// application identifier and the library version.
+// application identifier and the library version; and the unload's
+// disconnection.
+#include "core/commands/connection.h"
+
 #include "core/motion/axis_mask.h"
 #include "core/commands/board_link.h"
 #include "core/commands/command_skeleton.h"
+#include "core/commands/local_packet.h"
+#include "core/commands/masked_query.h"
 #include "core/runtime/hooks.h"
 #include "core/commands/simulation_state.h"
 #include "core/runtime/trace.h"
@@ -19,9 +24,52 @@ constexpr int32_t kItem6Mask = 0x40;
 // command (a parameter write's).
 constexpr uint32_t kConnectMutexMs = 1000;
 
+// Leaves the board the pipes are open to; the caller owns the board mutex.
+// A pending local packet goes to the board it was queued for first (while
+// connected: a board switched to its boot loader takes no moves), then the
+// packet is empty, the pipes close and the connection number changes, so
+// no move queued on this connection reaches another board and no wait or
+// local append begun on it goes on. The flush's result: 0 when the pending
+// moves could not be sent and are lost.
+int32_t leave_board_locked() {
+  const int32_t sent = connected() ? flush_local_packet_locked() : 1;
+  reset_command_packet();
+  close_pipes();
+  next_connection();
+  return sent;
+}
+
+// The disconnection itself, whatever the simulation mode: no transfer is
+// running once the board mutex is obtained, then the DisConnect hook, then
+// the board is left. 1, or 0 when pending local moves were lost.
+int32_t disconnect_board() {
+  { BoardMutexLock lock(platform::kInfinite); }
+  hooks::hook_host().disconnect();
+  // The pipes change under the mutex, so no other thread's transfer (or
+  // its recovery) uses them while they close.
+  BoardMutexLock lock(platform::kInfinite);
+  const int32_t sent = leave_board_locked();
+  Connected = 0;
+  return sent;
+}
+
 }  // namespace
 
+namespace crvn {
+
+int32_t disconnect_at_unload() {
+  return cmd::guarded([] {
+    CRVN_TRACE("Disconnect");
+    return disconnect_board();
+  });
+}
+
+}  // namespace crvn
+
 CRVN2_API int32_t _CRVN_SetSimulationMode(int32_t mode) {
+  // Counted first: a wait begun on the board sees the switch even when
+  // simulation is switched off again before its next read.
+  if (mode != 0) simulated().switched_on.fetch_add(1);
   simulated().mode = mode;
   return 1;
 }
@@ -44,18 +92,17 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
       // The pipes change under the mutex, so no other thread's transfer,
       // nor the recovery after one, uses them meanwhile. A connect that
       // fails leaves no connection behind: the pipes stay closed and the
-      // recovery has no instance to reopen, so every board command fails
+      // recovery has no device to reopen, so every board command fails
       // until a connect succeeds, instead of reaching the board of the
-      // connection before.
-      // The wait is bounded: the mutex is shared by every process, and one
-      // that stopped while holding it must not hang this one. A connect
-      // that does not get it changes nothing.
+      // connection before. The wait is bounded: the mutex is shared by
+      // every process, and one that stopped while holding it must not hang
+      // this one. A connect that does not get it changes nothing.
       BoardMutexLock lock(kConnectMutexMs);
       if (!lock.owned()) {
         CRVN_TRACE("Connect failed");
         return 0;
       }
-      close_pipes();
+      leave_board_locked();
       forget_device();
       if (!open_pipes(static_cast<uint32_t>(instance))) {
         CRVN_TRACE("Connect failed");
@@ -68,8 +115,12 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
     LockAxis(0);
     // A failed query must not leave an earlier board's figure in place.
     SysInfoItem6 = 0;
+    // From the board just connected, never the simulated figure: once
+    // simulation came on meanwhile (the Connect hook may switch it), the
+    // query is not sent and the copy stays 0, so no fast mode is assumed.
     uint32_t item6 = 0;
-    if (_CRVN_GetSysInfo(kItem6Mask, &item6) == 1) SysInfoItem6 = item6;
+    const BoardTicket ticket;
+    if (cmd::sys_info(kItem6Mask, &item6, &ticket) == 1) SysInfoItem6 = item6;
     if (SysInfoItem6.load() > kFastModeItem6) _CRVN_SetUSBSpeedMode(1);
     return 1;
   });
@@ -79,16 +130,6 @@ CRVN2_API int32_t _CRVN_Disconnect(void) {
   return cmd::guarded([] {
     CRVN_TRACE("Disconnect");
     if (simulating()) return 1;
-    {
-      // No transfer is running once we get the mutex.
-      BoardMutexLock lock(platform::kInfinite);
-    }
-    hooks::hook_host().disconnect();
-    // The pipes change under the mutex, so no other thread's transfer (or
-    // its recovery) uses them while they close.
-    BoardMutexLock lock(platform::kInfinite);
-    close_pipes();
-    Connected = 0;
-    return 1;
+    return disconnect_board();
   });
 }

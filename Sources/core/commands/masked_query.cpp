@@ -15,11 +15,11 @@ void read_masked_values(ReplyBuffer& reply, int n, uint32_t* values) {
   for (int i = 0; i < n && i < kMaxMaskedItems; ++i) values[i] = reply.read32();
 }
 
-int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values) {
+int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values, const BoardTicket* ticket) {
   if (!connected()) return 0;
   const int n = mask_items(mask);
   if (values == nullptr || n > kMaxMaskedItems) return 0;
-  Session s;
+  Session s(kCommandMutexMs, Session::Pending::kSend, ticket);
   if (!s) return s.status();
   static constexpr Layout kMaskField{4};
   s.build(Row{code, kMaskField, Layout{}, nullptr}, {mask});

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 namespace crvn {
+class BoardTicket;
 class ReplyBuffer;
 }
 
@@ -20,7 +21,19 @@ int mask_items(uint32_t mask);
 // Connection test, refusals (a null array, more than 15 items: 0, nothing
 // sent), Session, packet code + mask, transaction of 4n + 2 bytes, echo,
 // then the n values into values. The values stay untouched on failure.
-int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values);
+// With a ticket, the Session checks it (board_ticket.h).
+int32_t masked_query(uint8_t code, uint32_t mask, uint32_t* values, const BoardTicket* ticket = nullptr);
+
+// The board-status query on the board itself (never the simulated one):
+// masked_query of code 70, then, with the trace on, the status trace line
+// and the status word for the monitor. _CRVN_GetBoardStatus runs it when
+// simulation is off; the status waits run it with their ticket.
+int32_t board_status(uint32_t mask, uint32_t* values, const BoardTicket* ticket = nullptr);
+
+// The system-information query on the board itself: its trace line, then
+// masked_query of code 76. _CRVN_GetSysInfo runs it when simulation is
+// off; the connect runs it with the new connection's ticket.
+int32_t sys_info(uint32_t mask, uint32_t* values, const BoardTicket* ticket = nullptr);
 
 // Reads n 32-bit values of a complete reply (read position after the echo).
 void read_masked_values(ReplyBuffer& reply, int n, uint32_t* values);

@@ -1,6 +1,8 @@
 // EEPROM and parameter exports, with the completion waits that poll the
 // board status until the board has stored the write.
 #include "core/commands/command_skeleton.h"
+#include "core/commands/parameter_number.h"
+#include "core/motion/status_wait.h"
 #include "core/runtime/hooks.h"
 #include "core/runtime/timer.h"
 #include "platform/clock.h"
@@ -31,19 +33,12 @@ constexpr const char* kLuaBusyText = "******** LUA BUSY. OVERWRITE PARAMETER SKI
 constexpr const char* kParameterErrorText =
     "-->>ERROR during WriteParameter N\xB0" "%d = %d (0x%X), WaitCompletion=%d";
 
-// Reads the status word; 1 or the failing result.
-int32_t read_status_word(uint32_t& status) {
-  int32_t v = 0;
-  const int32_t r = _CRVN_GetBoardStatus(1, &v);
-  if (r == 1) status = u32(v);
-  return r;
-}
-
 // The EEPROM completion wait: the first status read after 1 ms, then one
 // every 5 ms until the board clears EEWriting or the time-out passes, on the
 // monotonic clock, sleeping between the reads. 1, 4 (still writing), 0
-// (write error) or a failing status read's result.
-int32_t wait_eeprom_written(int32_t timeout_ms) {
+// (write error) or a failing status read's result (0 once the ticket's
+// board is left).
+int32_t wait_eeprom_written(const BoardTicket& ticket, int32_t timeout_ms) {
   const int64_t start = platform::now_ms();
   const int64_t deadline = start + timeout_ms;
   int64_t next_poll = start + 1;
@@ -51,7 +46,7 @@ int32_t wait_eeprom_written(int32_t timeout_ms) {
   for (;;) {
     int64_t now = platform::now_ms();
     if (now >= next_poll) {
-      const int32_t r = read_status_word(status);
+      const int32_t r = motion::read_status_word(ticket, &status);
       if (r != 1) return r;
       now = platform::now_ms();
       next_poll = now + kEepromPollMs;
@@ -65,14 +60,16 @@ int32_t wait_eeprom_written(int32_t timeout_ms) {
 }
 
 // The parameter completion wait on the global timer: 2 ms pauses between
-// status reads. 1, 4, or 0 with the error line.
-int32_t wait_parameter_written(int32_t number, int32_t value, int32_t wait, int32_t timeout_ms) {
+// status reads. 1, 4, 0 with the error line, or a failing status read's
+// result (0 once the ticket's board is left).
+int32_t wait_parameter_written(const BoardTicket& ticket, int32_t number, int32_t value, int32_t wait,
+                               int32_t timeout_ms) {
   CKETimer& t = global_timer();
   const int64_t deadline = t.ElapsedMs() + timeout_ms;
   uint32_t status = kEEWriting;
   t.Wait(kParameterPollMs);
   do {
-    const int32_t r = read_status_word(status);
+    const int32_t r = motion::read_status_word(ticket, &status);
     if (r != 1) return r;
     if (status & kEEWriting) t.Wait(kParameterPollMs);
   } while (t.ElapsedMs() < deadline && (status & kEEWriting));
@@ -114,26 +111,28 @@ CRVN2_API int32_t _CRVN_ReadEEPROM(int32_t address, int32_t count, uint8_t* byte
 CRVN2_API int32_t _CRVN_WriteEEPROM(int32_t address, int32_t count, const uint8_t* bytes, int32_t wait,
                                     int32_t timeout_ms) {
   return cmd::guarded([&] {
+    const BoardTicket ticket;
     if (simulating()) return 1;
     if (!connected()) return 0;
     const uint32_t n = u32(count);
     if (n > kMaxEepromWrite || (n > 0 && bytes == nullptr)) return 0;
     int32_t r;
     {
-      cmd::Session s;
+      cmd::Session s(kCommandMutexMs, cmd::Session::Pending::kSend, &ticket);
       if (!s) return s.status();
       s.build(kWriteEEPROM, {n, u32(address)});
       for (uint32_t i = 0; i < n; ++i) s.packet().add8(bytes[i]);
       r = s.write();
     }
     trace_bytes("Write EEPROM from %d to %d :", address, count, bytes);
-    if (r == 1 && wait != 0) return wait_eeprom_written(timeout_ms);
+    if (r == 1 && wait != 0) return wait_eeprom_written(ticket, timeout_ms);
     return r;
   });
 }
 
 CRVN2_API int32_t _CRVN_ReadParameter(int32_t number, int32_t* value) {
   return cmd::guarded([&] {
+    if (!cmd::IsParameterNumber(number)) return 0;
     return cmd::query_command(kReadParameter, {u32(number)}, reinterpret_cast<uint32_t*>(value), {u32(number)},
                               cmd::leave_unchanged);
   });
@@ -142,6 +141,10 @@ CRVN2_API int32_t _CRVN_ReadParameter(int32_t number, int32_t* value) {
 CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wait, int32_t timeout_ms) {
   return cmd::guarded([&] {
     cmd::trace(kWriteParameterText, {u32(number), u32(value), u32(value), u32(wait)});
+    // Refused before the hook, so the script never sees a write that cannot
+    // take place, and in simulation too, so a host tried without a board
+    // meets the same refusal.
+    if (!cmd::IsParameterNumber(number)) return 0;
     const hooks::HookResult hook = hooks::hook_host().write_parameter(number, value);
     if (hook.outcome == hooks::HookOutcome::kBusy) {
       cmd::trace(kLuaBusyText);
@@ -149,10 +152,11 @@ CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wa
       value = static_cast<int32_t>(*v);
       cmd::trace(kForcedParameterText, {u32(number), *v, *v});
     }
+    const BoardTicket ticket;
     if (simulating()) return 1;
     if (!connected()) return 0;
     {
-      cmd::Session s(kParameterMutexMs);
+      cmd::Session s(kParameterMutexMs, cmd::Session::Pending::kSend, &ticket);
       if (!s) return s.status();
       uint32_t echoed = 0;
       const int32_t r = s.query(kWriteParameter, {u32(number), u32(value)}, &echoed);
@@ -160,6 +164,6 @@ CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wa
       if (echoed != u32(value)) return s.reject_reply();
     }
     if (wait == 0) return 1;
-    return wait_parameter_written(number, value, wait, timeout_ms);
+    return wait_parameter_written(ticket, number, value, wait, timeout_ms);
   });
 }

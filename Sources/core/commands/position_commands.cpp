@@ -34,9 +34,10 @@ void trace_axes(const Row& row, const char* const labels[kAxes], uint32_t mask, 
   line.emit();
 }
 
-// Mask byte and one 32-bit value per axis of mask (B..X).
-int32_t send_axes(const Row& row, uint32_t mask, const int32_t v[kAxes]) {
-  cmd::Session s;
+// Mask byte and one 32-bit value per axis of mask (B..X); with a ticket,
+// only to the ticket's board.
+int32_t send_axes(const Row& row, uint32_t mask, const int32_t v[kAxes], const BoardTicket* ticket = nullptr) {
+  cmd::Session s(kCommandMutexMs, cmd::Session::Pending::kSend, ticket);
   if (!s) return s.status();
   s.build(row, {mask});
   motion::add_axis_fields(s.packet(), mask, v);
@@ -71,15 +72,17 @@ CRVN2_API int32_t _CRVN_MachineHome(int32_t mask, int32_t x_max, int32_t y_max, 
     const int32_t v[kAxes] = {x_max, y_max, z_max, a_max, b_max};
     const uint32_t masked = motion::enabled(u32(mask));
     trace_axes(kMachineHome, kHomeLabels, masked, v);
+    const BoardTicket ticket;
     if (simulating()) return 1;
     if (!connected()) return 0;
     const int32_t flushed = motion::flush_first();
     if (flushed != 1) return flushed;
     uint32_t status = 0;
-    const int32_t idle = motion::wait_while(&status, kHomingPollMs, board_busy, [] { CRVN_TRACE("X"); });
+    const int32_t idle =
+        motion::wait_while(ticket, &status, kHomingPollMs, board_busy, [] { CRVN_TRACE("X"); });
     if (idle != 1) return idle;
-    // Sent also with an empty mask.
-    const int32_t r = send_axes(kMachineHome, masked, v);
+    // Sent also with an empty mask; only to the board that was found idle.
+    const int32_t r = send_axes(kMachineHome, masked, v, &ticket);
     if (r == 1) platform::sleep_ms(kAfterHomingMs);
     return r;
   });

@@ -1,6 +1,7 @@
 // The probe (code 40) and the probe that waits for the board to end it and
 // reads the result back.
 #include "core/commands/command_skeleton.h"
+#include "core/commands/masked_query.h"
 #include "core/motion/motion_packet.h"
 #include "core/motion/status_wait.h"
 #include "crvn2/commands.h"
@@ -54,6 +55,15 @@ uint32_t probe_rate(int32_t v) {
   return ApplicationId.load() == kSpecialApplicationId ? u32(v) : u32(v) / 100u;
 }
 
+// Code 40 to the board (never simulated); with a ticket, only to the
+// ticket's board.
+int32_t send_probe(const ProbeArgs& a, const BoardTicket* ticket) {
+  cmd::Session s(kCommandMutexMs, cmd::Session::Pending::kSend, ticket);
+  if (!s) return s.status();
+  return s.send(kProbe, {u32(a.axes), u32(a.direction), u32(a.input), u32(a.input_state), u32(a.travel_limit),
+                         u32(a.speed), u32(a.start_speed), probe_rate(a.acceleration), probe_rate(a.deceleration)});
+}
+
 int32_t probe(const ProbeArgs& a) {
   trace_probe(a);
   if (simulating()) {
@@ -61,14 +71,16 @@ int32_t probe(const ProbeArgs& a) {
     return 1;
   }
   if (!connected()) return 0;
-  cmd::Session s;
-  if (!s) return s.status();
-  return s.send(kProbe, {u32(a.axes), u32(a.direction), u32(a.input), u32(a.input_state), u32(a.travel_limit),
-                         u32(a.speed), u32(a.start_speed), probe_rate(a.acceleration), probe_rate(a.deceleration)});
+  return send_probe(a, nullptr);
 }
 
+// A probe begun on a board ends on that board: the command, every poll
+// and the result read carry the ticket taken at the start, so a switch to
+// simulation or a disconnect meanwhile ends it with 0, never with the
+// simulated probe result.
 int32_t probe_and_read_back(const ProbeArgs& a, int32_t* result) {
   trace_probe(a);
+  const BoardTicket ticket;
   if (simulating()) {
     simulate_probe(u32(a.axes));
     if (result) *result = simulated().probe.load();
@@ -77,19 +89,20 @@ int32_t probe_and_read_back(const ProbeArgs& a, int32_t* result) {
   if (!connected() || result == nullptr) return 0;
   const int32_t flushed = motion::flush_first();
   if (flushed != 1) return flushed;
-  const int32_t started = probe(a);
+  trace_probe(a);  // the line of the probe command itself
+  const int32_t started = send_probe(a, &ticket);
   if (started != 1) return started;
   platform::sleep_ms(kBeforeFirstPollMs);
   uint32_t status = 0;
-  const int32_t ended =
-      motion::wait_while(&status, kProbePollMs, [](uint32_t s) { return (s & motion::kStsProbing) != 0; }, [] {});
+  const int32_t ended = motion::wait_while(
+      ticket, &status, kProbePollMs, [](uint32_t s) { return (s & motion::kStsProbing) != 0; }, [] {});
   if (ended != 1) return ended;
   if (status & motion::kStsProbeError) return kProbeFailed;
-  int32_t value = 0;
-  const int32_t r = _CRVN_GetBoardStatus(static_cast<int32_t>(kProbeResultItem), &value);
+  uint32_t value = 0;
+  const int32_t r = cmd::board_status(kProbeResultItem, &value, &ticket);
   if (r != 1) return r;
-  *result = value;
-  CRVN_TRACE("       Probe result = %d", value);
+  *result = static_cast<int32_t>(value);
+  CRVN_TRACE("       Probe result = %d", *result);
   return 1;
 }
 

@@ -11,6 +11,7 @@ SimulatedBoard g_simulated;
 void reset_simulation_state() {
   SimulatedBoard& s = simulated();
   s.mode = 0;
+  s.switched_on = 0;
   for (auto& p : s.position) p = 0;
   s.inputs = 0;
   s.outputs = 0;

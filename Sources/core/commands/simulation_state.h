@@ -35,6 +35,7 @@ class SimulatedOutputs {
 
 struct SimulatedBoard {
   std::atomic<int32_t> mode{0};          // non-zero: simulation on
+  std::atomic<uint32_t> switched_on{0};  // counts the switches to simulation (board_ticket.h)
   std::atomic<int32_t> position[5]{};    // X, Y, Z, A, B
   std::atomic<uint32_t> inputs{0};       // nothing writes it
   SimulatedOutputs outputs;

@@ -48,6 +48,9 @@ uint32_t simulated_status_item(int item) {
 constexpr uint32_t kSimSysInfo[cmd::kSimulatedSysInfoItems] = {5000, 100000, 4, 1, 1, 0, 200, 32000,
                                                                10, 2, 2, 1024, 1024, 24, 16};
 
+// The system-information query's line, traced first, also in simulation.
+void trace_sys_info(uint32_t mask) { CRVN_TRACE("GetSYSInfo 0x%X", mask); }
+
 // Sends one 8-bit flag or value without reply (console prompt, USB mode).
 int32_t send_byte_command(const Row& row, uint32_t v) {
   if (simulating()) return 1;
@@ -58,6 +61,29 @@ int32_t send_byte_command(const Row& row, uint32_t v) {
 }
 
 }  // namespace
+
+namespace crvn::cmd {
+
+int32_t board_status(uint32_t mask, uint32_t* values, const BoardTicket* ticket) {
+  const int32_t r = masked_query(70, mask, values, ticket);
+  if (r != 1 || !trace::on()) return r;
+  trace::Line line;
+  line.add("GetBoardStatus 0x%8X = ", mask);
+  for (int item = 0, k = 0; item < kTracedStatusItems; ++item) {
+    if (!(mask & (1u << item))) continue;
+    trace_add(line, kStatusLabels[item], {values[k++]});
+  }
+  line.emit();
+  if (mask & 1u) platform::ui().show_monitor_status(values[0]);
+  return 1;
+}
+
+int32_t sys_info(uint32_t mask, uint32_t* values, const BoardTicket* ticket) {
+  trace_sys_info(mask);
+  return masked_query(76, mask, values, ticket);
+}
+
+}  // namespace crvn::cmd
 
 CRVN2_API int32_t _CRVN_ErrorReset(int32_t mask) {
   return cmd::guarded([&] {
@@ -80,30 +106,20 @@ CRVN2_API int32_t _CRVN_GetBoardStatus(int32_t mask, int32_t* values) {
       if (out) cmd::simulate_masked(m, cmd::kTracedStatusItems, out, simulated_status_item);
       return 1;
     }
-    const int32_t r = cmd::masked_query(70, m, out);
-    if (r != 1 || !trace::on()) return r;
-    trace::Line line;
-    line.add("GetBoardStatus 0x%8X = ", m);
-    for (int item = 0, k = 0; item < cmd::kTracedStatusItems; ++item) {
-      if (!(m & (1u << item))) continue;
-      cmd::trace_add(line, kStatusLabels[item], {out[k++]});
-    }
-    line.emit();
-    if (m & 1u) platform::ui().show_monitor_status(out[0]);
-    return 1;
+    return cmd::board_status(m, out);
   });
 }
 
 CRVN2_API int32_t _CRVN_GetSysInfo(int32_t mask, uint32_t* values) {
   return cmd::guarded([&] {
     const uint32_t m = u32(mask);
-    CRVN_TRACE("GetSYSInfo 0x%X", m);
     if (simulating()) {
+      trace_sys_info(m);
       if (values)
         cmd::simulate_masked(m, cmd::kSimulatedSysInfoItems, values, [](int item) { return kSimSysInfo[item]; });
       return 1;
     }
-    return cmd::masked_query(76, m, values);
+    return cmd::sys_info(m, values);
   });
 }
 

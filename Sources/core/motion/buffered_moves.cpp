@@ -117,9 +117,13 @@ int32_t absolute_move(const MoveRow& m, int32_t axes, int32_t speed, const int32
 }
 
 // Code 1 appended to the local packet; nothing is written unless the
-// packet must leave first to make room.
+// packet must leave first to make room. The append holds the ticket taken
+// at the start: a move that meets a disconnect (which sends the packet to
+// its board and ends the connection) is refused with 0, never left in the
+// packet for the next connection.
 int32_t local_move(int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
   const MoveRow& m = kMoveSpeedRelLocalBuf;
+  const BoardTicket ticket;
   if (const std::optional<int32_t> r = start_relative(m, speed, d, buffer_use)) return *r;
   if (Frozen.load() != 0) LookAheadStep(motion::kAllAxes, d, u32(speed), true);
   const uint32_t mask = motion::relative_mask(d);
@@ -131,7 +135,7 @@ int32_t local_move(int32_t speed, const int32_t d[kAxes], int32_t* buffer_use) {
   motion::report_buffer_use(buffer_use, use);
   // The length is looked at under the board mutex, so the packet that is
   // measured is the one that grows.
-  cmd::Session s(kCommandMutexMs, cmd::Session::Pending::kKeep);
+  cmd::Session s(kCommandMutexMs, cmd::Session::Pending::kKeep, &ticket);
   if (!s) return s.status();
   CommandPacket& p = s.packet();
   if (p.length() + u32(use) >= kLocalPacketThreshold) {

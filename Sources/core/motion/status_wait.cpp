@@ -1,14 +1,14 @@
-// The status-word read of the homing and probe waits.
+// The status-word read of the status waits.
 #include "core/motion/status_wait.h"
 
-#include "crvn2/commands.h"
+#include "core/commands/masked_query.h"
 
 namespace crvn::motion {
 
-int32_t read_status_word(uint32_t* status) {
-  int32_t v = 0;
-  const int32_t r = _CRVN_GetBoardStatus(1, &v);
-  if (r == 1) *status = static_cast<uint32_t>(v);
+int32_t read_status_word(const BoardTicket& ticket, uint32_t* status) {
+  uint32_t v = 0;
+  const int32_t r = cmd::board_status(1, &v, &ticket);
+  if (r == 1) *status = v;
   return r;
 }
 

@@ -25,7 +25,8 @@ extern std::atomic<Sink> g_sink;
 inline bool on() { return g_sink.load(std::memory_order_relaxed) != nullptr; }
 
 // The sink: writes line, then the tags, then '\n' to the trace file when it
-// is open, and hands line to the memo. Returns 1.
+// is open, in one system call (nothing is buffered in the process), and
+// hands line to the memo. Returns 1.
 int WriteTraceLine(const char* line);
 
 // Builds one line in a per-call 1024-byte buffer (longer text is cut) and
@@ -57,9 +58,6 @@ void line(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void reset();
 // Closes the trace file (at unload).
 void close_file();
-// Writes the trace file's buffered lines out (the file is not flushed per
-// line). For tests and readers that must see the file now.
-void flush_file();
 
 // The memo of the second status monitor. While a hook is installed, every
 // line (without tags) is handed to it, in file order, under the trace's lock,

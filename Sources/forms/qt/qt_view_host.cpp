@@ -1,7 +1,9 @@
 // Showing, hiding, the modal loop and the pictures of the windows.
 #include "forms/qt/qt_view_host.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include "forms/qt/qt_module.h"
 #include "forms/qt/qt_nested_loop.h"
 #include "forms/qt/qt_window_texts.h"
+#include "platform/file_replace.h"
 #include "platform/ui_port.h"
 
 namespace crvn::forms::qt {
@@ -138,7 +141,14 @@ void QtViewHost::save_picture(FormView* view, const QString& name) {
   view->sync_all();
   QDir().mkpath(screenshot_dir());
   const QString path = screenshot_dir() + QLatin1Char('/') + name + QStringLiteral(".png");
-  if (!view->grab().save(path)) std::fprintf(stderr, "CRVN2: could not write %s\n", path.toLocal8Bit().constData());
+  // Encoded in memory, then put in place as every file the library writes
+  // is: a FIFO or a device at the name is never opened, never waited on.
+  QByteArray png;
+  QBuffer buffer(&png);
+  const bool encoded = buffer.open(QIODevice::WriteOnly) && view->grab().save(&buffer, "PNG");
+  if (!encoded || !platform::ReplaceFileContents(QFile::encodeName(path).toStdString(),
+                                                 std::string_view(png.constData(), static_cast<size_t>(png.size()))))
+    std::fprintf(stderr, "CRVN2: could not write %s\n", path.toLocal8Bit().constData());
 }
 
 int QtViewHost::message_box(const std::string& text_, const std::string& caption, uint32_t flags) {

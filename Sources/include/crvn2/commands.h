@@ -46,6 +46,9 @@ CRVN2_API int32_t _CRVN_ReadUserMem(int32_t number, int32_t* value);
 CRVN2_API int32_t _CRVN_ReadEEPROM(int32_t address, int32_t count, uint8_t* bytes);
 CRVN2_API int32_t _CRVN_WriteEEPROM(int32_t address, int32_t count, const uint8_t* bytes, int32_t wait,
                                     int32_t timeout_ms);
+/* Parameter numbers go to the board in 16 bits: a number outside 0 to 65535
+   is refused (0, nothing sent, also in simulation); the write traces its
+   line first, its hook is not called. */
 CRVN2_API int32_t _CRVN_ReadParameter(int32_t number, int32_t* value);
 CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wait, int32_t timeout_ms);
 
