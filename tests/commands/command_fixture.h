@@ -163,6 +163,7 @@ class CommandTest : public ::testing::Test {
 
   void TearDown() override {
     TraceCapture::get().stop();
+    set_transfer_timeout_ms(kTransferMs);
     _CRVN_SetSimulationMode(0);
     _CRVN_Disconnect();
     reset_command_layer();
@@ -180,6 +181,18 @@ class CommandTest : public ::testing::Test {
     return !board_->wait_for_writes(1, std::chrono::milliseconds(50));
   }
   std::vector<std::string> trace_lines() { return TraceCapture::get().lines(); }
+  // After a reply that was not its query's own, the next query (here one of
+  // a value set just before) first brings the link back in step and then
+  // reads its own reply. A fault injected next then meets a query's reply,
+  // not the probe's.
+  void expect_back_in_step() {
+    static int32_t next = 500;
+    const int32_t want = ++next;
+    model_.update([&](emu::BoardState& s) { s.override_value = want; });
+    int32_t v = 0;
+    EXPECT_EQ(_CRVN_GetOverrideValue(&v), 1);
+    EXPECT_EQ(v, want);
+  }
   // The board side learns of a closed pipe on its own thread: waits for it.
   static bool eventually(const std::function<bool()>& pred) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

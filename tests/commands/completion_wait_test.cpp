@@ -74,6 +74,7 @@ TEST_F(CompletionWaitTest, AFailingStatusReadEndsTheWaitWithItsResult) {
   const uint8_t b[1] = {1};
   model_.inject(emu::ReplyFault::kWrongEcho);  // the EEPROM write has no reply: the status read gets it
   EXPECT_EQ(_CRVN_WriteEEPROM(0, 1, b, 1, 1000), 3);
+  expect_back_in_step();
   model_.inject(emu::ReplyFault::kShort);
   EXPECT_EQ(_CRVN_WriteEEPROM(0, 1, b, 1, 1000), 2);
 }

@@ -43,14 +43,18 @@ TEST_F(FaultTest, ShortReplyGives2AndLeavesTheOutputAt0) {
 
 TEST_F(FaultTest, WrongEchoGives3AndFreesTheMutex) {
   int32_t status[2] = {-1, -1};
-  model_.inject(emu::ReplyFault::kWrongEcho, 2);
+  model_.inject(emu::ReplyFault::kWrongEcho);
   EXPECT_EQ(_CRVN_GetBoardStatus(3, status), 3);
   EXPECT_EQ(status[0], -1);  // values untouched
+  EXPECT_TRUE(board_mutex_free());
+  EXPECT_TRUE(trace_lines().empty());
+  expect_back_in_step();
   int32_t v = 9;
+  model_.inject(emu::ReplyFault::kWrongEcho);
   EXPECT_EQ(_CRVN_GetInputAll(&v), 3);
   EXPECT_EQ(v, 0);
   EXPECT_TRUE(board_mutex_free());
-  EXPECT_TRUE(trace_lines().empty());
+  expect_back_in_step();
 }
 
 TEST_F(FaultTest, ShortOrWrongConsoleReadLeaves0InByte0) {
@@ -62,6 +66,7 @@ TEST_F(FaultTest, ShortOrWrongConsoleReadLeaves0InByte0) {
     EXPECT_EQ(_CRVN_BasicControl(0, buf), fault == emu::ReplyFault::kShort ? 2 : 3);
     EXPECT_EQ(buf[0], 0);
     EXPECT_EQ(buf[1], 0xEE);
+    expect_back_in_step();
   }
 }
 
@@ -199,7 +204,9 @@ TEST_F(ConnectTest, ConnectOpensBothPipesCallsTheHookEnablesTheAxesAndQueriesIte
   EXPECT_TRUE(connected());
   EXPECT_EQ(axis_enable_mask(), 0xFFFFFFFFu);
   EXPECT_EQ(hooks_.calls, std::vector<std::string>{"Connect"});
-  EXPECT_EQ(writes(1), std::vector<Bytes>{Bytes({5, 76, 0x40, 0, 0, 0})});
+  // A new connection first drains what an earlier user left (a probe of
+  // 14 items, link_resync.h), then asks for item 6.
+  EXPECT_EQ(writes(2), (std::vector<Bytes>{{5, 76, 0xFF, 0x3F, 0, 0}, {5, 76, 0x40, 0, 0, 0}}));
   EXPECT_EQ(SysInfoItem6.load(), 200u);  // 200 is not above 200: no fast mode
   EXPECT_EQ(trace_lines(), (std::vector<std::string>{"Connect", "Connect success", "GetSYSInfo 0x40"}));
 }
@@ -207,11 +214,15 @@ TEST_F(ConnectTest, ConnectOpensBothPipesCallsTheHookEnablesTheAxesAndQueriesIte
 TEST_F(ConnectTest, Item6AboveTwoHundredSwitchesToFastModeAndAFailedQueryClearsIt) {
   model_.update([](emu::BoardState& s) { s.sys_info[6] = 300; });
   ASSERT_EQ(_CRVN_Connect(0), 1);
-  EXPECT_EQ(writes(2), (std::vector<Bytes>{{5, 76, 0x40, 0, 0, 0}, {2, 94, 1}}));
+  EXPECT_EQ(writes(3), (std::vector<Bytes>{{5, 76, 0xFF, 0x3F, 0, 0}, {5, 76, 0x40, 0, 0, 0}, {2, 94, 1}}));
   board_->clear_writes();
-  // Connecting again to a board whose query fails must not use the old figure.
+  // Connecting again to a board whose query fails must not use the old
+  // figure. The probe's reply is never found, so neither the query nor the
+  // fast mode command goes out.
   model_.inject(emu::ReplyFault::kWrongEcho);
+  set_transfer_timeout_ms(20);
   ASSERT_EQ(_CRVN_Connect(0), 1);
+  set_transfer_timeout_ms(kTransferMs);
   EXPECT_EQ(SysInfoItem6.load(), 0u);
   EXPECT_EQ(writes(1).size(), 1u);
   EXPECT_FALSE(board_->wait_for_writes(2, std::chrono::milliseconds(50)));

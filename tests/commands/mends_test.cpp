@@ -55,6 +55,7 @@ TEST_F(MendTest, ConsoleReadAnnouncingMoreThan61BytesGives3AndLeavesByte0At0) {
   EXPECT_EQ(_CRVN_BasicControl(0, buf), 3);
   EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(buf[1], 0xEE);
+  expect_back_in_step();
   reply[2] = 61;
   model_.replace_next_reply(reply);
   EXPECT_EQ(_CRVN_BasicControl(0, buf), 1);

@@ -191,11 +191,16 @@ else
   "$run" "$@" || status=$?
 fi
 if [ "$case_name" = failed-connect ] && [ "$status" -eq 0 ]; then
-  # What the connects and the two closing queries send; any command of the
-  # failed connection that reached a board would stand between them.
-  expected="board0: GetSysInfo mask=0x40
+  # What the connects (each first sends a probe of 14, 13, then 12 items,
+  # which drains what an earlier host may have left) and the two closing
+  # queries send; any command of the failed connection that reached a
+  # board would stand between them.
+  expected="board0: GetSysInfo mask=0x3FFF
+board0: GetSysInfo mask=0x40
+board1: GetSysInfo mask=0x1FFF
 board1: GetSysInfo mask=0x40
 board1: GetInputAll
+board0: GetSysInfo mask=0xFFF
 board0: GetSysInfo mask=0x40
 board0: GetInputAll"
   if [ "$(cat "$CRVN2_HOST_BOARD_LOG")" != "$expected" ]; then

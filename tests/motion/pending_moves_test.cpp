@@ -60,9 +60,11 @@ TEST_F(PendingMovesTest, APendingMoveReachesOnlyTheBoardItWasQueuedFor) {
     EXPECT_EQ(row.leave(), row.result);
     EXPECT_FALSE(command_packet().pending());
     EXPECT_TRUE(connected());
-    // Board1 took only the connect's own query, never the move.
+    // Board1 took only the connect's own queries (its probe and item 6),
+    // never the move.
     const std::vector<std::string> on_board1 = logged_commands(second.model);
-    EXPECT_EQ(on_board1, row.ends_on == 1 ? std::vector<std::string>{"GetSysInfo"} : std::vector<std::string>{});
+    const std::vector<std::string> connect_queries{"GetSysInfo", "GetSysInfo"};
+    EXPECT_EQ(on_board1, row.ends_on == 1 ? connect_queries : std::vector<std::string>{});
     if (row.move_reaches_board0) {
       // The move went out first, once; a reconnect's query only after it.
       const std::vector<Bytes> w = writes(row.ends_on == 0 ? 2 : 1);

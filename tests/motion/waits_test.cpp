@@ -205,7 +205,8 @@ TEST_F(WaitsTest, AWaitEndsWithZeroOnceItsBoardIsLeft) {
       for (const std::string& line : model_.log()) EXPECT_EQ(line.find("mask=0x100"), std::string::npos) << line;
       const std::vector<std::string> on_board1 = logged_commands(second.model);
       if (leave.board1) {
-        EXPECT_EQ(on_board1, (std::vector<std::string>{"GetSysInfo", "GetBufferStatus"}));
+        // The connect's probe and its query of item 6, then the motion query.
+        EXPECT_EQ(on_board1, (std::vector<std::string>{"GetSysInfo", "GetSysInfo", "GetBufferStatus"}));
       } else {
         EXPECT_TRUE(on_board1.empty());
       }

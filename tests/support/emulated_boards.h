@@ -40,6 +40,18 @@ class EmulatedBoards {
     return *boards_.back();
   }
 
+  // Removes a board: its socket goes, its pipes close (the host's next
+  // transfer on them fails with error 6), and a board of the same name may
+  // be added again later.
+  void remove(const emu::Board* board) {
+    for (auto it = boards_.begin(); it != boards_.end(); ++it) {
+      if (it->get() == board) {
+        boards_.erase(it);
+        return;
+      }
+    }
+  }
+
   const std::string& folder() const { return dir_.path(); }
 
  private:

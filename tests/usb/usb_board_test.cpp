@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "board_emulator/board_model.h"
+#include "board_emulator/fault_stage.h"
 #include "crvn2/crvn2.h"
 #include "own_reply_pairs.h"
 #include "usb_board_emulator/usb_bus.h"
@@ -280,7 +281,7 @@ TEST_F(UsbBoardTest, AnUnpluggedBoardIsGoneAndFoundAgainWhenPluggedBackIn) {
     EXPECT_EQ(_CRVN_GetInputAll(&bits), 0);
     EXPECT_EQ(_MPUSBOpen(0, kVidPid, kPipe, 0, 0), MPUSB_INVALID_HANDLE);
 
-    // Plugged back in: the library's recovery opens instance 0 again.
+    // Plugged back in at its port: the library's recovery opens it again.
     ports_.pop_back();
     dev = &plug(2, "board0", &model);
     ASSERT_TRUE(count_is(1));
@@ -341,6 +342,109 @@ TEST_F(UsbBoardTest, NoQueryReadsTheReplyOfAnEarlierOne) {
     expect_pairs_read_their_own_values(&value, 4);
   }
   EXPECT_EQ(model.interleaved(), 0);
+}
+
+struct ReplyFaultRow {
+  const char* name;
+  // Presents the fault to the host; each call it makes checks its result.
+  std::function<void(emu::UsbDevice&, emu::BoardModel&, emu::FaultStage&)> fault;
+};
+
+// Over the libusb back-end: a board silent for four queries (its query and
+// three probes) that then answers all of them in order, a late reply to a
+// host query of the size of the first probe, and replies that are not
+// their query's own. The calls that fail for want of a reply each wait out
+// the library's 1000 ms read.
+TEST_F(UsbBoardTest, EveryQueryAfterAFaultReadsItsOwnReply) {
+  using crvn::testing::expect_pairs_read_their_own_values;
+  emu::BoardModel model;
+  emu::FaultStage stage(&model);
+  emu::UsbDevice& dev = plug(2, "board0", &stage);
+  ASSERT_TRUE(count_is(1));
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  const ReplyFaultRow rows[] = {
+      {"silent for 4 queries",
+       [](emu::UsbDevice& d, emu::BoardModel&, emu::FaultStage& st) {
+         st.go_silent();
+         const size_t before = st.writes();
+         int32_t v = 99;
+         for (int i = 0; i < 4; ++i) EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+         ASSERT_TRUE(st.wait_for_writes(before + 4, std::chrono::seconds(10)));
+         for (emu::Bytes& r : st.end_silence()) d.push_reply(std::move(r));
+       }},
+      {"a late reply to a query of 14 items",
+       [](emu::UsbDevice& d, emu::BoardModel&, emu::FaultStage&) {
+         d.hold_next_reply();
+         uint32_t values[16] = {};
+         EXPECT_EQ(_CRVN_GetSysInfo(0x3FFF, values), 0);
+       }},
+      {"a duplicated reply",
+       [](emu::UsbDevice&, emu::BoardModel&, emu::FaultStage& st) {
+         st.duplicate_next_reply();
+         uint32_t item6 = 0;
+         EXPECT_EQ(_CRVN_GetSysInfo(0x40, &item6), 1);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);
+       }},
+      {"a short reply",
+       [](emu::UsbDevice&, emu::BoardModel& m, emu::FaultStage&) {
+         m.inject(emu::ReplyFault::kShort);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 2);
+       }},
+      {"a reply with a wrong code",
+       [](emu::UsbDevice&, emu::BoardModel& m, emu::FaultStage&) {
+         m.inject(emu::ReplyFault::kWrongEcho);
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);
+       }},
+      {"a reply longer than the query's",
+       [](emu::UsbDevice&, emu::BoardModel& m, emu::FaultStage&) {
+         m.replace_next_reply({9, 59, 1, 2, 3, 4, 5, 6, 7, 8});
+         int32_t v = 99;
+         EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 3);
+       }},
+  };
+  int32_t value = 7000;
+  for (const ReplyFaultRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    model.update([&](emu::BoardState& s) { s.user_mem[0] = uint32_t(value); });
+    row.fault(dev, model, stage);
+    expect_pairs_read_their_own_values(&value, 3);
+  }
+  EXPECT_EQ(model.interleaved(), 0);
+}
+
+// Two boards; the connected one is unplugged, so the other takes its
+// instance number: every command fails until the lost board is back, the
+// other board is never opened, and the lost one is opened again on its
+// return.
+TEST_F(UsbBoardTest, OnlyTheLostBoardIsOpenedAgain) {
+  emu::BoardModel lost_model, other_model;
+  lost_model.update([](emu::BoardState& s) { s.user_mem[0] = 11; });
+  other_model.update([](emu::BoardState& s) { s.user_mem[0] = 22; });
+  plug(2, "lost", &lost_model);
+  emu::UsbDevice& other = plug(3, "other", &other_model);
+  ASSERT_TRUE(count_is(2));
+  ASSERT_EQ(_CRVN_Connect(0), 1);
+  unplug(2);
+  ASSERT_TRUE(count_is(1));
+  for (int i = 0; i < 3; ++i) {
+    int32_t v = 5;
+    EXPECT_EQ(_CRVN_ReadUserMem(0, &v), 0);
+    EXPECT_EQ(_CRVN_SetOutputAll(1), 0);
+  }
+  EXPECT_FALSE(other.claimed());
+  ports_.erase(ports_.begin());
+  plug(2, "lost", &lost_model);
+  ASSERT_TRUE(count_is(2));
+  int32_t v = 0;
+  int ok = 0;
+  for (int i = 0; i < 2 && ok == 0; ++i) ok = _CRVN_ReadUserMem(0, &v);  // the first may reopen
+  EXPECT_EQ(ok, 1);
+  EXPECT_EQ(v, 11);
+  EXPECT_FALSE(other.claimed());
+  EXPECT_EQ(other_model.state().outputs, 0u);
 }
 
 // The transaction starts its read from its write's completion, so that both

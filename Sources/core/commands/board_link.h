@@ -1,5 +1,5 @@
 // The library's link to one board: the write and read pipes, the connection
-// flag, the device instance that the connect opened, the board mutex
+// flag, the device that the connect opened, the board mutex
 // "CRVN2Mutex" that serialises all traffic (also between processes), and the
 // transfers every command uses: the packet write, the transaction (write,
 // read, length check) and the recovery after a transfer error.
@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "core/usb/usb_open.h"
 #include "crvn2/mpusb.h"
 #include "platform/named_mutex.h"
 
@@ -23,15 +24,13 @@ extern const char* const kBoardPipeSuffix;  // "\\MCHP_EP1"
 // to the boot loader. Every board command returns 0 while it is clear.
 extern std::atomic<int32_t> Connected;
 
-// The instance of no connection: at load and after a connect that failed.
-constexpr uint32_t kNoInstance = 0xFFFFFFFFu;
-
 struct BoardPipes {
   std::atomic<MPUSB_HANDLE> write{MPUSB_INVALID_HANDLE};
   std::atomic<MPUSB_HANDLE> read{MPUSB_INVALID_HANDLE};
-  // The instance that the connection opened; the recovery reopens this one
-  // and none while it is kNoInstance. Changed under the board mutex.
-  std::atomic<uint32_t> instance{kNoInstance};
+  // The device that the connection opened; the recovery reopens this one
+  // (wherever it now is in the device list) and none while it is empty.
+  // Changed and read under the board mutex.
+  usb::DeviceIdentity device;
 };
 BoardPipes& board_pipes();
 
@@ -39,12 +38,19 @@ inline bool connected() { return Connected.load(std::memory_order_relaxed) != 0;
 
 // Closes whichever pipe is open and marks both closed.
 void close_pipes();
-// Opens the write pipe then the read pipe of instance. True when both are
-// open; otherwise the one that did open is closed again.
+// Opens the write pipe then the read pipe of instance, both of the same
+// device, and remembers that device. True when both are open; otherwise the
+// one that did open is closed again and the device remembered before is
+// kept. Open pipes start out of step (link_resync.h).
 bool open_pipes(uint32_t instance);
+// Opens both pipes again on the remembered device. False when none is
+// remembered or it is not present.
+bool reopen_pipes();
+// Forgets the remembered device: the recovery reopens nothing.
+void forget_device();
 
 // Marks both pipes closed (without closing), clears Connected, forgets the
-// instance and puts the replies in step: the state at load. Start-up calls
+// device and puts the replies in step: the state at load. Start-up calls
 // it.
 void reset_connection_state();
 
@@ -79,20 +85,23 @@ int32_t write_to_board(const uint8_t* data, uint32_t size);
 uint32_t transfer_timeout_ms();
 void set_transfer_timeout_ms(uint32_t ms);
 
-// The transaction: writes size bytes, then reads `expected` bytes into
-// reply (at most 64). 1 when the reply is complete, 2 when shorter, 0 when a
-// pipe is closed, a transfer failed or fewer bytes were written (a failed
-// transfer runs the recovery first). After a read that failed, the next
-// transaction resynchronises before its write (link_resync.h); when that
-// fails, it fails as its own transfer would, without writing. The command
-// packet is empty afterwards.
+// The transaction: writes size bytes, then reads one reply of at most 64
+// bytes into reply and checks its length against `expected` (at most 64).
+// 1 when the reply has that length, 2 when it is shorter, 3 when longer,
+// 0 when a pipe is closed, a transfer failed or fewer bytes were written
+// (a failed transfer runs the recovery first). A failed read or write, and
+// a reply of the wrong length, put the link out of step; while it is, the
+// transaction first brings it in step (link_resync.h), and when that fails
+// it fails as its own transfer would, without writing. The command packet
+// is empty afterwards.
 int32_t transaction(const uint8_t* data, uint32_t size, ReplyBuffer& reply, uint32_t expected, uint32_t write_ms,
                     uint32_t read_ms);
 
 // After a failed transfer whose last error is 6 (the device went away):
-// closes both pipes and, while connected, opens them again on the instance
-// that the connection opened (none after a failed connect). Any other
-// error changes nothing.
+// closes both pipes and, while connected, opens them again on the device
+// that the connection opened (none after a failed connect, and no other
+// device in its place). The last error stays 6 either way. Any other error
+// changes nothing.
 void recover_after_transfer_error();
 
 }  // namespace crvn

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/commands/link_resync.h"
 #include "core/commands/local_packet.h"
 
 namespace crvn::cmd {
@@ -115,10 +116,16 @@ int32_t Session::write_raw(size_t size) {
 int32_t Session::transact(uint8_t code, uint32_t expected) {
   const CommandPacket& p = packet();
   const uint32_t ms = transfer_timeout_ms();
+  shape_ = ReplyShape{code, expected};
   const int32_t r = transaction(p.data(), static_cast<uint32_t>(p.wire_size()), reply(), expected, ms, ms);
   if (r != 1) return r;
   reply().reset_position();
-  return reply().read8() == code ? 1 : 3;
+  return reply().read8() == code ? 1 : reject_reply();
+}
+
+int32_t Session::reject_reply() {
+  mark_out_of_step(shape_);
+  return 3;
 }
 
 int32_t Session::send(const Row& row, Values fields) {

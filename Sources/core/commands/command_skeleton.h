@@ -33,6 +33,7 @@
 #include "core/commands/board_link.h"
 #include "core/commands/board_ticket.h"
 #include "core/commands/command_packet.h"
+#include "core/commands/link_resync.h"
 #include "core/commands/simulation_state.h"
 #include "core/runtime/trace.h"
 
@@ -116,6 +117,9 @@ class Session {
   // Runs the transaction for `expected` bytes (at most 64) and, on a complete
   // reply, checks the echo: 1 (read position after the echo), 0, 2, or 3.
   int32_t transact(uint8_t code, uint32_t expected);
+  // The last transact's reply is not its own (a command's own echo check
+  // failed): the link goes out of step as after a wrong echo. Returns 3.
+  int32_t reject_reply();
 
   // build + write.
   int32_t send(const Row& row, Values fields);
@@ -126,6 +130,7 @@ class Session {
  private:
   BoardMutexLock lock_;
   int32_t status_ = 0;
+  ReplyShape shape_{0, 0};  // the last transact's code and length
 };
 
 // Every export's body runs inside guarded: no exception crosses the C

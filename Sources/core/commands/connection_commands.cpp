@@ -20,6 +20,9 @@ namespace {
 
 constexpr int32_t kLibraryVersion = 0x01030000;
 constexpr int32_t kItem6Mask = 0x40;
+// The connect's wait for the board mutex: as long as the longest wait of a
+// command (a parameter write's).
+constexpr uint32_t kConnectMutexMs = 1000;
 
 // Leaves the board the pipes are open to; the caller owns the board mutex.
 // A pending local packet goes to the board it was queued for first (while
@@ -89,17 +92,22 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
       // The pipes change under the mutex, so no other thread's transfer,
       // nor the recovery after one, uses them meanwhile. A connect that
       // fails leaves no connection behind: the pipes stay closed and the
-      // recovery has no instance to reopen, so every board command fails
+      // recovery has no device to reopen, so every board command fails
       // until a connect succeeds, instead of reaching the board of the
-      // connection before.
-      BoardMutexLock lock(platform::kInfinite);
+      // connection before. The wait is bounded: the mutex is shared by
+      // every process, and one that stopped while holding it must not hang
+      // this one. A connect that does not get it changes nothing.
+      BoardMutexLock lock(kConnectMutexMs);
+      if (!lock.owned()) {
+        CRVN_TRACE("Connect failed");
+        return 0;
+      }
       leave_board_locked();
-      board_pipes().instance = kNoInstance;
+      forget_device();
       if (!open_pipes(static_cast<uint32_t>(instance))) {
         CRVN_TRACE("Connect failed");
         return 0;
       }
-      board_pipes().instance = static_cast<uint32_t>(instance);
     }
     CRVN_TRACE("Connect success");
     Connected = 1;

@@ -50,7 +50,7 @@ CRVN2_API int32_t _CRVN_BasicControl(int32_t kind, uint8_t* buffer) {
           const int32_t r = s.transact(kBasicControl.code, kConsoleReadReply);
           buffer[0] = 0;
           if (r != 1) return r;
-          return cmd::decode_console_read(s.reply(), buffer);
+          return cmd::decode_console_read(s.reply(), buffer) == 1 ? 1 : s.reject_reply();
         }
         if (kind == 1) {
           const uint8_t n = buffer[0];
@@ -112,6 +112,6 @@ CRVN2_API int32_t _CRVN_ExtSPIControl(int32_t length, const uint8_t* out_bytes, 
     for (uint32_t i = 0; i < n; ++i) s.packet().add8(out_bytes[i]);
     const int32_t r = s.transact(kExtSPIControl.code, n + 3);
     if (r != 1) return r;
-    return cmd::decode_spi(s.reply(), n, in_bytes);
+    return cmd::decode_spi(s.reply(), n, in_bytes) == 1 ? 1 : s.reject_reply();
   });
 }

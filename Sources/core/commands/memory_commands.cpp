@@ -164,7 +164,7 @@ CRVN2_API int32_t _CRVN_WriteParameter(int32_t number, int32_t value, int32_t wa
       uint32_t echoed = 0;
       const int32_t r = s.query(kWriteParameter, {u32(number), u32(value)}, &echoed);
       if (r != 1) return r;
-      if (echoed != u32(value)) return 3;
+      if (echoed != u32(value)) return s.reject_reply();
     }
     if (wait == 0) return 1;
     return wait_parameter_written(ticket, number, value, wait, timeout_ms);

@@ -6,11 +6,11 @@
 // packet after its own writes, so a host's direct pipe write cannot drop
 // moves waiting in the local packet.
 #include <cstdio>
-#include <cstring>
 
 #include "core/usb/usb_driver.h"
 #include "core/usb/usb_handles.h"
 #include "core/usb/usb_lookup.h"
+#include "core/usb/usb_open.h"
 #include "crvn2/mpusb.h"
 #include "platform/last_error.h"
 
@@ -102,32 +102,7 @@ int32_t _MPUSBGetDeviceCount(const char* vid_pid) {
 MPUSB_HANDLE _MPUSBOpen(uint32_t instance, const char* vid_pid, const char* ep, uint32_t dwDir,
                         uint32_t /*dwReserved*/) {
   try {
-    if (vid_pid == nullptr || dwDir > 1) return MPUSB_INVALID_HANDLE;
-    const DeviceList list = list_devices();
-    char path[kMaxPathBytes];
-    uint32_t path_len = 0;
-    const Device* device = nullptr;
-    if (lookup(list, instance, vid_pid, path, sizeof(path), &path_len, &device) != kLookupFound) {
-      set_last_error(kErrorFileNotFound);
-      return MPUSB_INVALID_HANDLE;
-    }
-    const char* suffix = ep != nullptr ? ep : "";
-    // Path, suffix and zero must fit the pipe-name buffer.
-    if (path_len + strnlen(suffix, kMaxPathBytes) + 1 > kMaxPathBytes) {
-      set_last_error(kErrorFileNotFound);
-      return MPUSB_INVALID_HANDLE;
-    }
-    const PipeKind kind = dwDir == 1 ? PipeKind::Read : PipeKind::Write;
-    BackendPipe* raw = device->driver->open(path, suffix, kind);
-    if (raw == nullptr) return MPUSB_INVALID_HANDLE;
-    PipeRef pipe;
-    try {
-      pipe = std::make_shared<OpenPipe>(device->driver, raw, kind);
-    } catch (...) {
-      device->driver->close(raw);
-      throw;
-    }
-    return add_handle(std::move(pipe));
+    return open_at(instance, vid_pid, ep, dwDir, nullptr);
   } catch (...) {
     set_last_error(crvn::platform::kErrorGenFailure);
     return MPUSB_INVALID_HANDLE;

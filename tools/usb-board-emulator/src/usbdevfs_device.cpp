@@ -76,6 +76,14 @@ void UsbdevfsDevice::hold_next_reply() {
   hold_next_ = true;
 }
 
+void UsbdevfsDevice::push_reply(Bytes message) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (gone_) return;
+  replies_.push_back(std::move(message));
+  answer_reads();
+  changed_.notify_all();
+}
+
 bool UsbdevfsDevice::wait_for_pending_read(std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mu_);
   return changed_.wait_for(lock, timeout, [this] { return !reads_.empty(); });

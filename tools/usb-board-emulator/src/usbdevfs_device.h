@@ -38,6 +38,7 @@ class UsbdevfsDevice final : public UsbDevice {
   void stall_next_transfer() override;
   void stall_next_read() override;
   void hold_next_reply() override;
+  void push_reply(Bytes message) override;
   bool wait_for_pending_read(std::chrono::milliseconds timeout) const override;
   bool claimed() const override;
   int discarded() const override;

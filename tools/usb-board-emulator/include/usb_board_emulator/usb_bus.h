@@ -74,6 +74,10 @@ class UsbDevice {
   // write (a late reply still comes before the answer to anything sent
   // after it).
   virtual void hold_next_reply() = 0;
+  // Queues one message for the host's bulk reads, after the replies still
+  // queued (a test hands a late reply over this way). Dropped once the
+  // device is unplugged.
+  virtual void push_reply(Bytes message) = 0;
   // Waits until a bulk read is pending on the device. False on time-out.
   virtual bool wait_for_pending_read(std::chrono::milliseconds timeout) const = 0;
   // Interface 0 is claimed by an open node.
