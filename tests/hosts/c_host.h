@@ -6,13 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      exit(1);                                                                   \
-    }                                                                            \
-  } while (0)
+#include "c_check.h"
 
 typedef void (*VoidFn)(void);
 typedef void (*ParamsFn)(int32_t, int32_t, int32_t, const char*);

@@ -19,13 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#define CHECK(cond)                                                              \
-  do {                                                                           \
-    if (!(cond)) {                                                               \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      exit(1);                                                                   \
-    }                                                                            \
-  } while (0)
+#include "c_check.h"
 
 typedef int32_t (*OneFn)(int32_t);
 typedef int32_t (*TwoFn)(int32_t, int32_t);
