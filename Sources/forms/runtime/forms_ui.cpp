@@ -72,11 +72,11 @@ int windows_wait_polls() {
 // said it leaves, return out of the library's code.
 constexpr int64_t kLeaveGraceMs = 20;
 
-// Every modal form ends as a user's cancel would end it.
+// Every modal form ends as a user's cancel would end it, for good: a
+// handler under a box that the unload closed (its answer a closed box's)
+// cannot keep the form open by setting its result back.
 void cancel_modal_forms() {
-  for (Form* f : AllForms()) {
-    if (f->Modal()) f->SetModalResult(kMrCancel);
-  }
+  for (Form* f : AllForms()) f->EndModal();
 }
 
 // On the UI thread: the modal forms and the views' other nested loops end
