@@ -1,4 +1,4 @@
-// The view module's loader: views are used when a display is available (or
+// The view module's loader: views are used when a display answers (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
 // the library. Every call into the system loader (the library's own path,
 // Qt's application pointer, the module and its entry points) is made inside
@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 
+#include "forms/runtime/display_probe.h"
 #include "forms/runtime/forms_ui.h"
 #include "forms/runtime/load_entry.h"
 #include "platform/clock.h"
@@ -55,16 +56,26 @@ std::atomic<void**> g_qt_self{nullptr};  // QCoreApplication's instance pointer,
 std::atomic<Crvn2ViewsOpen> g_open{nullptr};
 Crvn2ViewsSettle g_settle = nullptr;
 Crvn2ViewsCancel g_cancel = nullptr;
+std::atomic<Crvn2ViewsExit> g_exit{nullptr};
+std::atomic<Crvn2ViewsGuardExit> g_guard_exit{nullptr};
 
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
-}
+// Whether the display the environment names answered at the load (Qt's
+// platform plugin aborts the process when it cannot reach it).
+std::atomic<bool> g_display{false};
 
-bool display_available() {
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (qpa != nullptr && std::strncmp(qpa, "offscreen", 9) == 0) return true;
-  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
+// At the load: the display is looked at once; one named but not answering
+// leaves the windows models, said once on stderr.
+bool probe_display() {
+  const DisplayProbe probe = ProbeDisplay();
+  if (probe.state == DisplayState::kUnreachable) {
+    std::fprintf(stderr,
+                 "CRVN2: no display server answers at %s: the library's windows stay models (dialogs end as "
+                 "cancelled, messages go to stderr)\n",
+                 probe.named.c_str());
+  }
+  const bool ok = probe.state == DisplayState::kReachable || probe.state == DisplayState::kServerless;
+  g_display.store(ok);
+  return ok;
 }
 
 // The module's path: beside the library (the object this function is in).
@@ -190,13 +201,13 @@ struct ProbeInstaller {
 }  // namespace
 
 bool views_possible() {
-  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && g_open.load() != nullptr;
+  return !g_disabled.load() && !g_refused_for_host.load() && g_display.load() && g_open.load() != nullptr;
 }
 
 void PrepareViews() {
   g_module_path = find_module_path();
   g_qt_self.store(static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")));
-  if (g_open.load() != nullptr || g_disabled.load() || !display_available() || !module_present()) return;
+  if (g_open.load() != nullptr || g_disabled.load() || !module_present() || !probe_display()) return;
   // Kept for the process: Qt cannot be unloaded.
   void* handle = dlopen(g_module_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (handle == nullptr) {
@@ -212,6 +223,10 @@ void PrepareViews() {
   }
   g_settle = settle;
   g_cancel = cancel;
+  g_exit.store(reinterpret_cast<Crvn2ViewsExit>(dlsym(handle, "crvn2_views_exit")));
+  const auto guard = reinterpret_cast<Crvn2ViewsGuardExit>(dlsym(handle, "crvn2_views_guard_exit"));
+  g_guard_exit.store(guard);
+  if (guard != nullptr) guard(&platform::run_exit_handler_now);
   g_open.store(open);  // last: views_possible() reads it without a lock
 }
 
@@ -242,6 +257,14 @@ void views_closed() {
   end_pending_locked(false);
   set_view_host(nullptr);
   g_tried = false;
+}
+
+void forget_exit_guard() {
+  if (const Crvn2ViewsGuardExit guard = g_guard_exit.load()) guard(nullptr);
+}
+
+void park_views_for_exit() {
+  if (const Crvn2ViewsExit park = g_exit.load()) park();
 }
 
 void DisableViewsForTesting(bool disabled) { g_disabled.store(disabled); }
