@@ -581,7 +581,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr,
             "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale|"
-            "early|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n",
+            "early|quick-exit|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -599,6 +599,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "monitor") == 0 && argc == 5) return case_monitor(atoi(argv[2]), argv[3], lib);
   if (strcmp(argv[1], "locale") == 0) return case_locale(lib);
   if (strcmp(argv[1], "early") == 0) return case_early(lib);
+  if (strcmp(argv[1], "quick-exit") == 0) return case_quick_exit(lib);
   if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
   if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
   if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);

@@ -52,6 +52,7 @@ void click_in(const char* title, int x, int y);
 /* The cases with work in flight at the unload or the exit
    (c_host_inflight.c). */
 int case_early(const char* path);
+int case_quick_exit(const char* path);
 int case_step(const char* how, const char* path);
 int case_jog(const char* path);
 int case_hook(const char* how, const char* path);

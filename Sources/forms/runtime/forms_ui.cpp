@@ -214,6 +214,7 @@ bool EndDialogs() {
   // Before anything is looked at: a caller that enters a window export
   // from now on finds the unload begun and opens nothing.
   g_unload_begun.store(true);
+  forget_exit_guard();
   cancel_pending_views();
   // With views a box can open at any click: the views are told to end and
   // refuse their loops even when none runs now.
@@ -276,6 +277,7 @@ void QuietWindowsForExit() {
   // The UI thread parks once the work it runs (a big window's first paint
   // on a loaded machine) returns: it gets the same wait as at unload.
   ui_thread().quiet_for_exit(windows_wait_polls(), int(ShutdownBudget::kPollMs));
+  park_views_for_exit();
   // A late message box goes to stderr.
   if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
 }

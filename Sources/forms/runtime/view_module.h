@@ -30,6 +30,14 @@ void cancel_pending_views();
 // Unload, after the UI thread ended: the views are gone (the next load may
 // open the module again).
 void views_closed();
+// Unload and exit, first step: the module no longer calls the library's
+// exit from the loading thread's end (PrepareViews armed it).
+void forget_exit_guard();
+// Process exit, once the UI thread runs nothing more: the module's own Qt
+// thread, when the module made it (its application perhaps still being
+// made, for the start-up monitor or a worker's window call), leaves Qt
+// before the exit destroys Qt's globals.
+void park_views_for_exit();
 // Tests: true keeps the module from being loaded at all.
 void DisableViewsForTesting(bool disabled);
 
