@@ -22,6 +22,9 @@
 //   close-all      closeAllWindows() closes the library's windows too
 //   unload-worker  a worker thread opens windows and unloads the library
 //                  while the GUI thread runs exec()
+//   unload-busy    the same, the GUI thread busy for 2 s (a large file
+//                  loading) just as the worker unloads: dlclose waits for
+//                  it and ends the windows, none is left
 //   monitor        the debug settings ask for the second status monitor:
 //                  it shows at start-up, before any call
 //   models         the second status monitor, a connect, windows and a
@@ -48,6 +51,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -204,10 +209,25 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     CHECK(window_shown(QStringLiteral("StatusMonitor2")));
     QTimer::singleShot(0, [] { QApplication::quit(); });
-  } else if (mode == "unload-worker") {
-    worker = std::thread([&app] {
+  } else if (mode == "unload-worker" || mode == "unload-busy") {
+    worker = std::thread([&app, mode] {
       open_windows();
+      if (mode == "unload-busy") {
+        std::atomic<bool> busy{false};
+        QMetaObject::invokeMethod(
+            &app,
+            [&busy] {
+              busy.store(true);
+              std::this_thread::sleep_for(std::chrono::seconds(2));  // the host's own long work
+            },
+            Qt::QueuedConnection);
+        while (!busy.load()) std::this_thread::yield();
+      }
+      QElapsedTimer took;
+      took.start();
       CHECK(dlclose(g_lib) == 0);
+      std::printf("dlclose: %lld ms\n", static_cast<long long>(took.elapsed()));
+      CHECK(took.elapsed() < 8000);
       g_lib = nullptr;
       QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     });
@@ -226,7 +246,7 @@ int main(int argc, char** argv) {
   if (worker.joinable()) worker.join();
   CHECK(status == 0);
   if (mode == "close-all") CHECK(visible_library_windows(&own) == 0);
-  if (mode == "unload-worker") CHECK(QApplication::topLevelWidgets().size() == 1);
+  if (mode == "unload-worker" || mode == "unload-busy") CHECK(QApplication::topLevelWidgets().size() == 1);
   CHECK(host_locale == std::setlocale(LC_ALL, nullptr));
   std::printf("%s %s: ended\n", argv[1], mode.c_str());
   return 0;

@@ -302,7 +302,17 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
     wake_locked();
     wait_polls(done_cv_, lock, polls, poll_ms, [&] { return *done; });
     if (!*done) {
+      // The host's GUI thread did not come back (busy, or waiting for this
+      // very unload): the windows stay, but its loop is detached, so that
+      // once it runs events again it calls nothing of the library, which
+      // may be unmapped by then.
       stopped_ = true;
+      UiLoop* loop = loop_;
+      loop_ = nullptr;
+      host_loop_ = false;
+      have_ui_ = false;
+      lock.unlock();
+      if (loop != nullptr) loop->quit();
       return false;
     }
     UiLoop* loop = loop_;
