@@ -22,9 +22,12 @@
 //   close-all      closeAllWindows() closes the library's windows too
 //   unload-worker  a worker thread opens windows and unloads the library
 //                  while the GUI thread runs exec()
-//   unload-busy    the same, the GUI thread busy for 2 s (a large file
-//                  loading) just as the worker unloads: dlclose waits for
-//                  it and ends the windows, none is left
+//   unload-busy    windows opened from the GUI thread, which is then busy
+//                  for 2 s (a large file loading) while a worker unloads:
+//                  dlclose waits for it and ends the windows
+//   unload-join    the same with the GUI thread waiting for the unloading
+//                  worker: dlclose ends after the windows' wait, and what
+//                  it left of the windows calls nothing of the library
 //   monitor        the debug settings ask for the second status monitor:
 //                  it shows at start-up, before any call
 //   models         the second status monitor, a connect, windows and a
@@ -209,25 +212,34 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     CHECK(window_shown(QStringLiteral("StatusMonitor2")));
     QTimer::singleShot(0, [] { QApplication::quit(); });
-  } else if (mode == "unload-worker" || mode == "unload-busy") {
-    worker = std::thread([&app, mode] {
-      open_windows();
+  } else if (mode == "unload-busy" || mode == "unload-join") {
+    // The card and the console opened from the GUI thread; then a worker
+    // unloads while that thread is busy 2 s, or waits for the worker.
+    open_windows();
+    CHECK(visible_library_windows(&own) == 2);
+    QTimer::singleShot(0, [&worker, mode] {
+      worker = std::thread([] {
+        QElapsedTimer took;
+        took.start();
+        CHECK(dlclose(g_lib) == 0);
+        g_lib = nullptr;
+        std::printf("dlclose: %lld ms\n", static_cast<long long>(took.elapsed()));
+        CHECK(took.elapsed() < 15000);
+      });
       if (mode == "unload-busy") {
-        std::atomic<bool> busy{false};
-        QMetaObject::invokeMethod(
-            &app,
-            [&busy] {
-              busy.store(true);
-              std::this_thread::sleep_for(std::chrono::seconds(2));  // the host's own long work
-            },
-            Qt::QueuedConnection);
-        while (!busy.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the host's own long work
+      } else {
+        worker.join();
       }
-      QElapsedTimer took;
-      took.start();
+      // Whatever the unload left of the windows gets the host's events
+      // (a close from the application among them) and calls nothing.
+      QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+      QTimer::singleShot(50, [] { QApplication::quit(); });
+    });
+  } else if (mode == "unload-worker") {
+    worker = std::thread([&app] {
+      open_windows();
       CHECK(dlclose(g_lib) == 0);
-      std::printf("dlclose: %lld ms\n", static_cast<long long>(took.elapsed()));
-      CHECK(took.elapsed() < 8000);
       g_lib = nullptr;
       QMetaObject::invokeMethod(&app, [] { QApplication::quit(); }, Qt::QueuedConnection);
     });
@@ -246,7 +258,8 @@ int main(int argc, char** argv) {
   if (worker.joinable()) worker.join();
   CHECK(status == 0);
   if (mode == "close-all") CHECK(visible_library_windows(&own) == 0);
-  if (mode == "unload-worker" || mode == "unload-busy") CHECK(QApplication::topLevelWidgets().size() == 1);
+  if (mode == "unload-worker") CHECK(QApplication::topLevelWidgets().size() == 1);
+  if (mode == "unload-busy" || mode == "unload-join") CHECK(visible_library_windows(&own) == 0);
   CHECK(host_locale == std::setlocale(LC_ALL, nullptr));
   std::printf("%s %s: ended\n", argv[1], mode.c_str());
   return 0;

@@ -272,6 +272,8 @@ bool StopWindows() {
   return ended;
 }
 
+void LeaveWindows() { ui_thread().abandon(); }
+
 void QuietWindowsForExit() {
   cancel_pending_views();
   // The UI thread parks once the work it runs (a big window's first paint
