@@ -97,10 +97,3 @@ extern "C" __attribute__((visibility("default"))) void crvn2_views_exit() {
   } catch (...) {
   }
 }
-
-extern "C" __attribute__((visibility("default"))) void crvn2_views_guard_exit(void (*library_exit)()) {
-  try {
-    crvn::forms::qt::guard_exit(library_exit);
-  } catch (...) {
-  }
-}

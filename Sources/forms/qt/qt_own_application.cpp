@@ -14,9 +14,6 @@
 #include <string>
 #include <thread>
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "forms/qt/qt_host_locale.h"
 
 namespace crvn::forms::qt {
@@ -228,37 +225,5 @@ void settle_own_application(const std::function<void()>& last_work) {
 void own_application_parked() { note_parked(); }
 
 void park_own_application_for_exit() { park_at_exit(); }
-
-namespace {
-
-// The library's exit, while it is loaded (cleared at its unload).
-std::atomic<void (*)()> g_library_exit{nullptr};
-
-// The exiting thread's own thread-local objects are destroyed first thing
-// in exit(), before any handler of the exit's list: before Qt's globals,
-// whose destructors Qt registers there as it first uses them (on its own
-// thread, while it makes the application or builds a window, so after any
-// handler of the library's). On the main thread (an exit() or the return
-// from main) the library's exit runs here, then the module's own Qt thread
-// is waited for and parked. Kept in the module, which stays mapped: a
-// thread-local destructor of the library's own would keep the library from
-// being unloaded.
-struct ExitGuard {
-  bool armed = false;
-  ~ExitGuard() {
-    if (!armed || ::syscall(SYS_gettid) != ::getpid()) return;
-    if (void (*library_exit)() = g_library_exit.exchange(nullptr)) library_exit();
-    park_at_exit();
-  }
-};
-
-}  // namespace
-
-void guard_exit(void (*library_exit)()) {
-  g_library_exit.store(library_exit);
-  if (library_exit == nullptr) return;
-  static thread_local ExitGuard guard;
-  guard.armed = true;
-}
 
 }  // namespace crvn::forms::qt

@@ -42,10 +42,5 @@ void own_application_parked();
 // made is waited for (at most 2 s), then its thread parks (at most 2 s
 // more), unless it is parked already.
 void park_own_application_for_exit();
-// On the thread that loads the library (library_exit: its exit sequence):
-// when that thread is the main one and the process exits, library_exit
-// runs and the module's Qt thread parks before the exit destroys anything.
-// Null (the library's unload) forgets library_exit.
-void guard_exit(void (*library_exit)());
 
 }  // namespace crvn::forms::qt

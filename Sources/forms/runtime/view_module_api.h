@@ -86,9 +86,3 @@ using Crvn2ViewsCancel = bool (*)();
 // Qt's globals.
 extern "C" void crvn2_views_exit();
 using Crvn2ViewsExit = void (*)();
-// At load, on the loading thread: when it is the main thread, an exit()
-// there (or the return from main) runs library_exit before anything of the
-// exit's list (Qt's globals among it), then parks the module's Qt thread.
-// Null, at unload: the module forgets it.
-extern "C" void crvn2_views_guard_exit(void (*library_exit)());
-using Crvn2ViewsGuardExit = void (*)(void (*)());
