@@ -2,9 +2,11 @@
 // is a fresh process that loads libCRVN2.so, makes one call
 // (_CRVN_SetSimulationMode) and unloads it; it reports the time of the three
 // and its peak resident memory. Processes with a display (Qt's offscreen
-// platform: the views module and Qt are loaded with the library, as with a
-// reachable DISPLAY) and without one alternate, the side that runs first
-// swapped every pair. Prints both sides' medians and their ratio.
+// platform, which needs no server: views are possible, as with a reachable
+// DISPLAY) and without one alternate, the side that runs first swapped
+// every pair. Prints both sides' medians and their ratios; the views
+// module and Qt are loaded only for a first window, so the ratios should
+// stay near 1.
 //
 //   load_cost_bench [pairs] [libCRVN2.so]
 #include <dlfcn.h>
@@ -122,10 +124,10 @@ int main(int argc, char** argv) {
   bench::print_figure("load, one call and unload, with a display", bench::spread_of(with_ms), " ms", "reported");
   bench::print_figure("load, one call and unload, without a display", bench::spread_of(without_ms), " ms", "reported");
   bench::print_figure("the same, with against without a display", bench::spread_of(time_ratio), "x",
-                      "as small as loading the views with the library allows");
+                      "about 1 (no Qt without a window)");
   bench::print_figure("peak resident memory, with a display", bench::spread_of(with_mb), " MB", "reported");
   bench::print_figure("peak resident memory, without a display", bench::spread_of(without_mb), " MB", "reported");
   bench::print_figure("peak resident memory, with against without a display", bench::spread_of(rss_ratio), "x",
-                      "as small as loading the views with the library allows");
+                      "about 1 (no Qt without a window)");
   return 0;
 }
