@@ -48,10 +48,14 @@ struct ExitGuard {
   ~ExitGuard() {
     if (!armed || ::syscall(SYS_gettid) != ::getpid()) return;  // a thread's end, not the exit
     if (void (*library_exit)() = g_library_exit.exchange(nullptr)) library_exit();
+    // A load under way ends first (the exit holds no loader lock): Qt's
+    // globals it makes are not destroyed under it.
     void (*views_exit)() = nullptr;
     {
-      std::lock_guard<std::mutex> lock(state().mu);
-      if (state().result == 1) views_exit = reinterpret_cast<void (*)()>(state().entries[kViewLoaderExitEntry]);
+      State& s = state();
+      std::unique_lock<std::mutex> lock(s.mu);
+      if (s.started) s.cv.wait_for(lock, std::chrono::seconds(2), [&] { return s.result != 0; });
+      if (s.result == 1) views_exit = reinterpret_cast<void (*)()>(s.entries[kViewLoaderExitEntry]);
     }
     if (views_exit != nullptr) views_exit();
   }
