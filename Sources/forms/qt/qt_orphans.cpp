@@ -35,8 +35,9 @@ bool drop_orphans_events(void** data) {
   const bool orphaning = g_orphaning.load(std::memory_order_acquire);
   if (!orphaning && g_orphans.load(std::memory_order_acquire) == 0) return false;
   auto* receiver = static_cast<QObject*>(data[0]);
-  if (receiver == nullptr || qApp == nullptr || receiver->thread() != qApp->thread() ||
-      QThread::currentThread() != qApp->thread())
+  QCoreApplication* app = QCoreApplication::instance();  // perhaps being destroyed: no cast
+  if (receiver == nullptr || app == nullptr || receiver->thread() != app->thread() ||
+      QThread::currentThread() != app->thread())
     return false;
   FormView* view = window_of(receiver);
   if (view == nullptr || (!orphaning && !view->property(kOrphan).toBool())) return false;
@@ -66,9 +67,10 @@ void install_orphan_hook() {
 }
 
 void orphan_windows() {
-  if (qApp == nullptr) return;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return;
   g_orphaning.store(true, std::memory_order_release);
-  QMetaObject::invokeMethod(qApp, &mark_and_hide, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(app, &mark_and_hide, Qt::QueuedConnection);
 }
 
 }  // namespace crvn::forms::qt
