@@ -1,17 +1,21 @@
 // The view module's loader: views are used when a display answers (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
-// the library. Every call into the system loader (the library's own path,
-// Qt's application pointer, the module and its entry points) is made inside
+// the library. No thread of the library calls the system loader outside
 // the load entry (PrepareViews), where this thread already holds the
 // loader's lock: a thread that called the loader later could meet an
 // unload holding that lock, wait for it, and return into the unmapped
-// library. The views are opened the first time there is window work,
-// before the library would start a UI thread of its own: the host's GUI
-// thread, or the module's own Qt thread when the host runs no Qt
-// application, becomes the UI thread. Work of the load entry itself (the
-// start-up monitor) opens the views there without waiting: their loop
-// attaches once the application's thread runs events, and the first call
-// from outside settles that (or gives it up: the windows stay models).
+// library. The load entry finds the library's own path, Qt's application
+// pointer and the views' loader (libCRVN2_viewloader.so, kept mapped), and
+// loads the module itself for a Qt host; a host without Qt gets the module
+// at its first window, loaded on the loader's own thread while the calling
+// thread waits (and stops waiting once the unload has begun). The views
+// are opened the first time there is window work, before the library would
+// start a UI thread of its own: the host's GUI thread, or the module's own
+// Qt thread when the host runs no Qt application, becomes the UI thread.
+// Work of the load entry itself (the start-up monitor) loads and opens the
+// views there without waiting: their loop attaches once the application's
+// thread runs events, and the first call from outside settles that (or
+// gives it up: the windows stay models).
 #include "forms/runtime/view_module.h"
 
 #include <dlfcn.h>
