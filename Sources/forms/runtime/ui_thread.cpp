@@ -372,9 +372,9 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
 
 void UiThread::abandon() {
   std::unique_lock<std::mutex> lock(mu_);
+  if (!host_loop_ || manual_) return;  // the library's own thread: left as it is
   stopped_ = true;
   done_cv_.notify_all();
-  if (!host_loop_ || manual_) return;
   // Its loop is detached and the windows it shows left inert, so that once
   // the host's GUI thread runs events again nothing calls into the
   // library, which may be unmapped by then.

@@ -109,10 +109,10 @@ class UiThread {
   // inline.
   bool stop(std::function<void()> final, int polls, int poll_ms);
   // Unload that could not end the windows (a thread of the library outlived
-  // its budget, or the UI thread did not come back): takes no more work; a
-  // host's loop is detached and abandoned (UiLoop::abandon), so that the
-  // host's GUI thread calls nothing of the library any more. The library's
-  // own thread is left as it is.
+  // its budget, or the UI thread did not come back): when a host's loop
+  // serves them, it takes no more work and the loop is detached and
+  // abandoned (UiLoop::abandon), so that the host's GUI thread calls nothing
+  // of the library any more. The library's own thread is left as it is.
   void abandon();
   // Process exit: takes no more work and runs nothing more. The library's
   // own thread is parked (waiting at most polls x poll_ms for it to get
