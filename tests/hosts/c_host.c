@@ -397,7 +397,7 @@ static int case_modal(const char* path) {
   return 0;
 }
 /* The visible windows whose title is exactly title, counted by xdotool. */
-static int visible_windows(const char* title) {
+int visible_windows(const char* title) {
   char command[256];
   snprintf(command, sizeof(command), "xdotool search --onlyvisible --name '^%s$' 2>/dev/null", title);
   FILE* p = popen(command, "r");
@@ -581,7 +581,7 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr,
             "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale|"
-            "early|quick-exit|step unload|step exit|jog|hook-box|hook-error [libCRVN2.so]\n",
+            "early|quick-exit|step unload|step exit|jog|hook-box|hook-error|question unload|question exit [libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -603,6 +603,7 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
   if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
   if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);
+  if (strcmp(argv[1], "question") == 0 && argc == 4) return case_question(argv[2], lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

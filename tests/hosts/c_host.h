@@ -46,6 +46,7 @@ void list_threads(void);
 /* Opens the plasma dialog on a new host thread, every value it could write
    set to -1 beforehand. */
 pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call);
+int visible_windows(const char* title);
 void wait_for_windows(const char* title, int n);
 void click_in(const char* title, int x, int y);
 
@@ -56,3 +57,4 @@ int case_quick_exit(const char* path);
 int case_step(const char* how, const char* path);
 int case_jog(const char* path);
 int case_hook(const char* how, const char* path);
+int case_question(const char* how, const char* path);

@@ -28,6 +28,14 @@
                               and 1 to 60 ms after a worker's call of each
                               window export: each ends with status 0 within
                               2 s of its exit()
+     c_host question unload|exit lib
+                              the plasma dialog's material table opened
+                              (on an X server) over a damaged table file,
+                              "Sauvegarder" clicked: its "Remplacer ?"
+                              question is up at dlclose (the plasma
+                              dialog's caller gets the cancel, within the
+                              unload's bound for an open dialog) or at
+                              exit() (the process ends within 2 s)
      c_host hook-box lib, c_host hook-error lib
                               a step opens the parameter card (on an X
                               server), two of its values differ from the
@@ -413,6 +421,72 @@ int case_jog(const char* path) {
   CHECK(took < 2000);
   /* The stop reached the board before the exit ended the process. */
   wait_for_log("MoveProfileAbsBuf", "SlowStopAllAndClear", 1);
+  return 0;
+}
+
+static const char kTableTitle[] = "Conditions de coupe";
+
+/* Closes the error box that names the damaged table file with Return
+   (again while it is up: without a window manager the focus may not have
+   reached it yet). */
+static void close_error_box(void) {
+  wait_for_windows("Erreur", 1);
+  puts("an error box is up");
+  const int64_t end = now_ms() + 20000;
+  while (visible_windows("Erreur") != 0) {
+    CHECK(now_ms() < end);
+    if (system("xdotool search --onlyvisible --name '^Erreur$' windowfocus key Return 2>/dev/null") != 0) pause_ms(20);
+    pause_ms(50);
+  }
+}
+
+/* The plasma dialog on a worker, its material table opened with "Edition"
+   over the runner's damaged table file (the dialog's opening says so in an
+   error box, closed with Return), and "Sauvegarder" clicked: the question
+   is up. */
+static pthread_t open_question(void* lib, struct PlasmaCall* call) {
+  const pthread_t caller = start_plasma_dialog(lib, call);
+  close_error_box();
+  wait_for_windows(kPlasmaTitle, 1);
+  puts("the plasma dialog is up");
+  click_in(kPlasmaTitle, 331, 38); /* ButtonEditMatiere */
+  /* The table may say again that its file is damaged before it shows. */
+  const int64_t end = now_ms() + 20000;
+  while (visible_windows(kTableTitle) != 1) {
+    CHECK(now_ms() < end);
+    if (visible_windows("Erreur") == 1) close_error_box();
+    pause_ms(20);
+  }
+  puts("the material table is up");
+  click_in(kTableTitle, 813, 280); /* OKBtn "Sauvegarder" */
+  wait_for_windows("Sauvegarder", 1);
+  puts("the question is up");
+  return caller;
+}
+
+static void question_then_exit(const char* path) {
+  static struct PlasmaCall call;
+  open_question(open_library(path), &call);
+}
+
+int case_question(const char* how, const char* path) {
+  if (strcmp(how, "exit") == 0) {
+    const int64_t took = exit_took_ms(question_then_exit, path);
+    printf("exit with the table's question open: %lld ms\n", (long long)took);
+    CHECK(took < 2000);
+    return 0;
+  }
+  CHECK(strcmp(how, "unload") == 0);
+  void* lib = open_library(path);
+  struct PlasmaCall call;
+  const pthread_t caller = open_question(lib, &call);
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  CHECK(pthread_join(caller, NULL) == 0);
+  printf("unload with the table's question open: %lld ms\n", (long long)took);
+  CHECK(call.result == 2);
+  CHECK(took < kModalUnloadBoundMs);
   return 0;
 }
 

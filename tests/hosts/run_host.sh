@@ -73,6 +73,10 @@ LUA
     ;;
   jog)
     printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
+  question)
+    # The plasma table's file, damaged: 64 KiB of bytes with no size line.
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 131 + 7) & 0xFF for i in range(65536)))' \
+      >"$work/MaterialData.txt" ;;
   hook-box | hook-error)
     # The card from a step; WriteParameter, once a later step armed it,
     # shows a box or fails.
