@@ -4,7 +4,7 @@
 // must live in the host's application, on its GUI thread, and never keep
 // the application from ending.
 //
-//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker|monitor> lib [runs]
+//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker|unload-busy|unload-join|monitor> lib [runs]
 //   qt_host <core|gui>-<before|after> models lib
 //
 //   late           a window is asked for before the host makes its
