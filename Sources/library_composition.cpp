@@ -61,6 +61,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.release_transport = &usb::release_libusb;
   h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;
+  h.leave_windows = &forms::LeaveWindows;
   h.quiet_windows_for_exit = &forms::QuietWindowsForExit;
   h.leave_scripts_to_exit = &script::LeaveScriptStatesToExit;
   return h;

@@ -45,6 +45,13 @@ if(CRVN2_VIEWS_TARGET)
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
     PERMISSIONS ${CRVN2_SHARED_LIBRARY_PERMISSIONS})
 endif()
+# Its loader libCRVN2_viewloader.so, beside it.
+if(TARGET CRVN2_viewloader)
+  target_link_options(CRVN2_viewloader PRIVATE "-Wl,-soname,libCRVN2_viewloader.so")
+  install(TARGETS CRVN2_viewloader
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+    PERMISSIONS ${CRVN2_SHARED_LIBRARY_PERMISSIONS})
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/Sources/include/crvn2
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT library
   FILES_MATCHING PATTERN "*.h")

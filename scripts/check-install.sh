@@ -68,7 +68,7 @@ library_files=(
 )
 for h in "$src"/Sources/include/crvn2/*.h; do library_files+=("usr/include/crvn2/$(basename "$h")"); done
 if [ -n "$(find "$build" -name libCRVN2_views.so -not -path '*/_CPack_Packages/*' | head -n 1)" ]; then
-  library_files+=("$libdir_rel/libCRVN2_views.so")
+  library_files+=("$libdir_rel/libCRVN2_views.so" "$libdir_rel/libCRVN2_viewloader.so")
 fi
 downloader_files=(
   usr/bin/Downloader

@@ -58,6 +58,8 @@ void refresh_exit_handler() {
   register_locked();
 }
 
+void run_exit_handler_now() { run_handler(nullptr); }
+
 void remove_exit_handler() {
   std::lock_guard<std::mutex> lock(g_mu);
   retire_locked();

@@ -16,6 +16,10 @@ void install_exit_handler(void (*fn)());
 // Moves the handler to the front of the exit's list, cheaply; nothing
 // happens when none is installed.
 void refresh_exit_handler();
+// The exit is under way and nothing of its list ran yet (called from the
+// exiting thread's own end, which exit() runs first): the handler runs now,
+// once; its entry in the list then does nothing.
+void run_exit_handler_now();
 // At unload: the handler is taken off the list without running.
 void remove_exit_handler();
 

@@ -1,6 +1,7 @@
 // The material table window: the row-leaving check in the grid, row moves,
 // check cells bound to "Y"/"N", and a save that fails keeping it open.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "dialog_fixture.h"
 #include "forms/cutting/material_form.h"
@@ -163,6 +164,56 @@ TEST_F(MaterialFormTest, ATableFileRefusedAtTheOpeningIsReplacedOnlyWhenTheUserS
     Drive([&](Form&) { form.OKBtn->UserClick(); });
     EXPECT_EQ(form.ShowModal(), kMrOk);
     EXPECT_EQ(BoxTexts().size(), 3u);
+  }
+}
+
+// The unload ends the table while a box of its "Sauvegarder" is up (the
+// question over a refused file, a failed save's error): the box answers as
+// closed, and the table's loop ends as cancelled all the same, nothing
+// written.
+TEST_F(MaterialFormTest, TheUnloadEndsTheTableUnderTheBoxItsSaveShows) {
+  // Every box ends the modal forms, as the unload does, then answers as a
+  // closed box.
+  struct EndingUi : platform::RecordingUi {
+    Form* table = nullptr;
+    int32_t message_box(const std::string& text, const std::string& caption, uint32_t flags) override {
+      RecordingUi::message_box(text, caption, flags);
+      if (table != nullptr) table->EndModal();
+      return (flags & 0xFu) == platform::kMbYesNo ? platform::kIdNo : platform::kIdOk;
+    }
+  };
+  struct Case {
+    const char* what;
+    bool folder_in_place;  // else a damaged file
+  };
+  const Case cases[] = {{"question over a refused file", false}, {"a failed save's error", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = host_.file("MaterialData.txt");
+    ::unlink(path.c_str());
+    ::rmdir(path.c_str());
+    if (c.folder_in_place) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    } else {
+      WriteHostFile("MaterialData.txt", BinaryBytes());
+    }
+    TMaterialForm form;
+    EndingUi ui;
+    ui.table = &form;
+    platform::set_ui(&ui);
+    bool ended = false;
+    Drive([&](Form& f) {
+      form.OKBtn->UserClick();
+      ended = f.ModalStep();
+    });
+    EXPECT_EQ(form.ShowModal(), kMrCancel);
+    platform::set_ui(&boxes_);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ui.boxes().size(), 1u);
+    if (!c.folder_in_place) {
+      EXPECT_EQ(ReadHostFile("MaterialData.txt"), BinaryBytes());
+    }
+    ::rmdir(path.c_str());
   }
 }
 

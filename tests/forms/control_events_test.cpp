@@ -214,6 +214,52 @@ TEST(Modal, TheDriverPlaysTheUser) {
   }
 }
 
+// The unload ends a modal form while a handler of it is still running (a
+// question it asked is closed under it): what the handler or the close
+// handlers do afterwards cannot keep the form open, and the next showing
+// is a plain one again.
+TEST(Modal, AnEndedModalFormStaysEndedWhateverItsHandlersDo) {
+  struct Case {
+    const char* what;
+    std::function<void(Dialog&)> after_end;
+  };
+  const Case cases[] = {
+      {"handler sets the result back to none", [](Dialog& d) { d.form.SetModalResult(kMrNone); }},
+      {"handler sets another result", [](Dialog& d) { d.form.SetModalResult(kMrOk); }},
+      {"close query refuses", [](Dialog& d) { d.form.OnCloseQuery = [](Control&, bool& can) { can = false; }; }},
+      {"close handler keeps the form", [](Dialog& d) {
+         d.form.OnClose = [](Control&, CloseAction& a) { a = CloseAction::None; };
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ManualUi ui;
+    Dialog d;
+    bool stepped_out = false;
+    SetModalDriverForTesting([&](Form& f) {
+      f.EndModal();
+      c.after_end(d);
+      stepped_out = f.ModalStep();
+    });
+    EXPECT_EQ(d.form.ShowModal(), kMrCancel);
+    EXPECT_TRUE(stepped_out);
+    EXPECT_FALSE(d.form.Visible());
+    // The next showing is not ended before it starts.
+    d.form.OnCloseQuery = nullptr;
+    d.form.OnClose = nullptr;
+    SetModalDriverForTesting([&](Form&) { d.ok->UserClick(); });
+    EXPECT_EQ(d.form.ShowModal(), kMrOk);
+  }
+  SetModalDriverForTesting(nullptr);
+  // Not modal: nothing to end, and nothing is kept for a later showing.
+  ManualUi ui;
+  Dialog d;
+  d.form.EndModal();
+  SetModalDriverForTesting([&](Form&) { d.ok->UserClick(); });
+  EXPECT_EQ(d.form.ShowModal(), kMrOk);
+  SetModalDriverForTesting(nullptr);
+}
+
 TEST(Modal, AModelessFormClosesByHidingUnlessRefused) {
   ManualUi ui;
   Dialog d;

@@ -1,7 +1,8 @@
 // The UI thread as the library runs it: a thread of its own that serves
 // posts, invokes and timers, with invoke waiting for its work and running it
 // inline on the UI thread; the manual mode with another thread invoking;
-// the stop at unload after everything queued.
+// the stop at unload after everything queued; a host's loop whose thread
+// does not come back abandoned at unload.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -100,6 +101,62 @@ TEST(UiThreadThreaded, StopRunsTheFinalStepAfterEverythingQueued) {
   // A later post starts a new thread (the library loaded again).
   EXPECT_TRUE(t.ui.invoke([&] { order.push_back(4); }));
   EXPECT_EQ(order.back(), 4);
+}
+
+// A host's GUI thread that serves nothing (busy, or waiting for the thread
+// that unloads): the unload's stop runs out, or the unload leaves the
+// windows; either way the loop is abandoned, once, and nothing more is
+// handed to it.
+TEST(UiThreadThreaded, AHostLoopWhoseThreadDoesNotComeBackIsAbandoned) {
+  struct RecordingLoop : UiLoop {
+    std::atomic<int> wakes{0}, quits{0}, abandons{0};
+    void wake() override { ++wakes; }
+    void run() override {}
+    void quit() override { ++quits; }
+    void abandon() override { ++abandons; }
+  };
+  struct Case {
+    const char* what;
+    bool by_stop;  // else the unload leaves the windows (abandon)
+  };
+  for (const Case c : {Case{"the stop runs out", true}, Case{"the unload leaves the windows", false}}) {
+    SCOPED_TRACE(c.what);
+    UiThread ui;
+    RecordingLoop loop;
+    // The host's GUI thread: it took the loop and then never serves it.
+    std::mutex mu;
+    std::condition_variable cv;
+    bool release = false;
+    std::thread gui([&] {
+      ui.attach_host_loop(&loop, std::this_thread::get_id());
+      std::unique_lock<std::mutex> lock(mu);
+      cv.wait(lock, [&] { return release; });
+    });
+    while (ui.loop() == nullptr) std::this_thread::yield();
+    bool final_ran = false;
+    if (c.by_stop) {
+      EXPECT_FALSE(ui.stop([&] { final_ran = true; }, 2, 5));
+    } else {
+      ui.abandon();
+    }
+    EXPECT_EQ(loop.abandons.load(), 1);
+    EXPECT_EQ(loop.quits.load(), 0);
+    EXPECT_EQ(ui.loop(), nullptr);
+    EXPECT_FALSE(ui.running());
+    const int wakes = loop.wakes.load();
+    ui.post([] {});
+    EXPECT_EQ(loop.wakes.load(), wakes);
+    EXPECT_FALSE(ui.invoke([] {}));
+    ui.abandon();  // again: nothing more
+    EXPECT_EQ(loop.abandons.load(), 1);
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      release = true;
+    }
+    cv.notify_all();
+    gui.join();
+    EXPECT_FALSE(final_ran);
+  }
 }
 
 TEST(UiThreadThreaded, InManualModeAnotherThreadsInvokeWaitsForTheTest) {

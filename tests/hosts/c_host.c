@@ -398,7 +398,7 @@ static int case_modal(const char* path) {
   return 0;
 }
 /* The visible windows whose title is exactly title, counted by xdotool. */
-static int visible_windows(const char* title) {
+int visible_windows(const char* title) {
   char command[256];
   snprintf(command, sizeof(command), "xdotool search --onlyvisible --name '^%s$' 2>/dev/null", title);
   FILE* p = popen(command, "r");
@@ -582,7 +582,8 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     fprintf(stderr,
             "usage: %s exit|failed-connect|rounds N|heap W N|timers|modal|msgbox|reload|monitor N load|card|locale|"
-            "early|step unload|step exit|jog|hook-box|hook-error|hook-spin|hook-exit|exec|param-wait [libCRVN2.so]\n",
+            "early|quick-exit|step unload|step exit|jog|hook-box|hook-error|hook-spin|hook-exit|exec|param-wait|"
+            "question unload|question exit [libCRVN2.so]\n",
             argv[0]);
     return 2;
   }
@@ -600,12 +601,14 @@ int main(int argc, char** argv) {
   if (strcmp(argv[1], "monitor") == 0 && argc == 5) return case_monitor(atoi(argv[2]), argv[3], lib);
   if (strcmp(argv[1], "locale") == 0) return case_locale(lib);
   if (strcmp(argv[1], "early") == 0) return case_early(lib);
+  if (strcmp(argv[1], "quick-exit") == 0) return case_quick_exit(lib);
   if (strcmp(argv[1], "step") == 0 && argc == 4) return case_step(argv[2], lib);
   if (strcmp(argv[1], "jog") == 0) return case_jog(lib);
   if (strcmp(argv[1], "hook-exit") == 0) return case_hook_exit(lib);
   if (strncmp(argv[1], "hook-", 5) == 0) return case_hook(argv[1] + 5, lib);
   if (strcmp(argv[1], "exec") == 0) return case_exec(lib);
   if (strcmp(argv[1], "param-wait") == 0) return case_param_wait(lib);
+  if (strcmp(argv[1], "question") == 0 && argc == 4) return case_question(argv[2], lib);
 #endif
   fprintf(stderr, "unknown case %s\n", argv[1]);
   return 2;

@@ -40,12 +40,14 @@ void list_threads(void);
 /* Opens the plasma dialog on a new host thread, every value it could write
    set to -1 beforehand. */
 pthread_t start_plasma_dialog(void* lib, struct PlasmaCall* call);
+int visible_windows(const char* title);
 void wait_for_windows(const char* title, int n);
 void click_in(const char* title, int x, int y);
 
 /* The cases with work in flight at the unload or the exit
    (c_host_inflight.c). */
 int case_early(const char* path);
+int case_quick_exit(const char* path);
 int case_step(const char* how, const char* path);
 int case_jog(const char* path);
 int case_hook(const char* how, const char* path);
@@ -57,3 +59,4 @@ int64_t exit_took_ms(void (*prepare)(const char* path), const char* path);
 int case_exec(const char* path);
 int case_hook_exit(const char* path);
 int case_param_wait(const char* path);
+int case_question(const char* how, const char* path);

@@ -22,6 +22,20 @@
                               and its X+ jog held with the mouse at exit():
                               the process ends within 2 s, and the board
                               gets the jog's stop after its move
+     c_host quick-exit lib    processes that exit (with or without dlclose
+                              first) right after the load while the second
+                              status monitor's application is being made,
+                              and 1 to 60 ms after a worker's call of each
+                              window export: each ends with status 0 within
+                              2 s of its exit()
+     c_host question unload|exit lib
+                              the plasma dialog's material table opened
+                              (on an X server) over a damaged table file,
+                              "Sauvegarder" clicked: its "Remplacer ?"
+                              question is up at dlclose (the plasma
+                              dialog's caller gets the cancel, within the
+                              unload's bound for an open dialog) or at
+                              exit() (the process ends within 2 s)
      c_host hook-box lib, c_host hook-error lib, c_host hook-spin lib
                               a step opens the parameter card (on an X
                               server), two of its values differ from the
@@ -219,7 +233,7 @@ static void start_tool_down(const char* path) { connect_and_start(path, kToolDow
 /* Runs prepare in a new process that then exits with the library still
    loaded (whatever prepare left running ends with the exit); the time from
    its exit() to its end. The process must end with status 0. */
-int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
+static int64_t exit_took_ms_or_fail(void (*prepare)(const char* path), const char* path, int* failed) {
   int ready[2];
   CHECK(pipe(ready) == 0);
   fflush(NULL);
@@ -237,8 +251,101 @@ int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
   int status = 0;
   CHECK(waitpid(child, &status, 0) == child);
   const int64_t took = now_ms() - start;
-  CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  *failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+  if (*failed) fprintf(stderr, "the process ended with status %#x\n", status);
   return took;
+}
+
+int64_t exit_took_ms(void (*prepare)(const char* path), const char* path) {
+  int failed = 0;
+  const int64_t took = exit_took_ms_or_fail(prepare, path, &failed);
+  CHECK(!failed);
+  return took;
+}
+
+/* The debug settings beside this program (the runner gave it a folder of
+   its own); null removes them. */
+static void write_debug_settings(const char* text) {
+  char exe[4096];
+  const ssize_t n = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+  CHECK(n > 0);
+  exe[n] = 0;
+  char* slash = strrchr(exe, '/');
+  CHECK(slash != NULL);
+  snprintf(slash + 1, sizeof(exe) - (size_t)(slash + 1 - exe), "CRVN2Debug.ini");
+  if (text == NULL) {
+    unlink(exe);
+    return;
+  }
+  FILE* f = fopen(exe, "w");
+  CHECK(f != NULL);
+  fputs(text, f);
+  fclose(f);
+}
+
+/* What the process of a quick exit does before its exit(). */
+static struct {
+  int which;     /* a window export, or -1: the start-up monitor */
+  int unload;    /* dlclose before the exit */
+  int delay_ms;  /* from the call (or the load) to the exit */
+} g_quick;
+
+static void quick_prepare(const char* path) {
+  alarm(30); /* a hang fails the case */
+  void* lib = open_library(path);
+  if (g_quick.which < 0) {
+    /* The load started making the monitor's application; a short-lived
+       host makes one call and ends. */
+    CHECK(((IntFn)symbol(lib, "_CRVN_SetSimulationMode"))(1) == 1);
+    pause_ms(g_quick.delay_ms);
+    if (g_quick.unload) CHECK(dlclose(lib) == 0);
+    return;
+  }
+  static struct EarlyCall call;
+  memset(&call, 0, sizeof(call));
+  call.which = g_quick.which;
+  call.fn = symbol(lib, kExports[g_quick.which]);
+  pthread_t worker;
+  CHECK(pthread_create(&worker, NULL, run_early_call, &call) == 0);
+  wait_inside_call(&call);
+  pause_ms(g_quick.delay_ms);
+}
+
+/* One process of the quick exits; 1 when it failed (said on stderr). */
+static int quick_run(const char* path, const char* what) {
+  int failed = 0;
+  const int64_t took = exit_took_ms_or_fail(quick_prepare, path, &failed);
+  if (failed || took >= 2000)
+    fprintf(stderr, "%s, %d ms: exit %lld ms%s\n", what, g_quick.delay_ms, (long long)took, failed ? ", failed" : "");
+  return failed || took >= 2000;
+}
+
+int case_quick_exit(const char* path) {
+  static const int kDelaysMs[] = {1, 20, 60};
+  int runs = 0, failures = 0;
+  write_debug_settings("[Debug]\r\nMonitor=2\r\nMonitorPeriode=20\r\n");
+  for (int unload = 0; unload < 2; ++unload) {
+    for (int i = 0; i < 3; ++i) {
+      g_quick.which = -1;
+      g_quick.unload = unload;
+      g_quick.delay_ms = i == 0 ? 0 : kDelaysMs[i - 1];
+      failures += quick_run(path, unload ? "monitor, dlclose first" : "monitor");
+      ++runs;
+    }
+  }
+  write_debug_settings(NULL);
+  for (int which = 0; which < kExportCount; ++which) {
+    for (int d = 0; d < 3; ++d) {
+      g_quick.which = which;
+      g_quick.unload = 0;
+      g_quick.delay_ms = kDelaysMs[d];
+      failures += quick_run(path, kExports[which]);
+      ++runs;
+    }
+  }
+  printf("quick exits: %d of %d processes failed\n", failures, runs);
+  CHECK(failures == 0);
+  return 0;
 }
 
 int case_step(const char* how, const char* path) {
@@ -315,6 +422,72 @@ int case_jog(const char* path) {
   CHECK(took < 2000);
   /* The stop reached the board before the exit ended the process. */
   wait_for_log("MoveProfileAbsBuf", "SlowStopAllAndClear", 1);
+  return 0;
+}
+
+static const char kTableTitle[] = "Conditions de coupe";
+
+/* Closes the error box that names the damaged table file with Return
+   (again while it is up: without a window manager the focus may not have
+   reached it yet). */
+static void close_error_box(void) {
+  wait_for_windows("Erreur", 1);
+  puts("an error box is up");
+  const int64_t end = now_ms() + 20000;
+  while (visible_windows("Erreur") != 0) {
+    CHECK(now_ms() < end);
+    if (system("xdotool search --onlyvisible --name '^Erreur$' windowfocus key Return 2>/dev/null") != 0) pause_ms(20);
+    pause_ms(50);
+  }
+}
+
+/* The plasma dialog on a worker, its material table opened with "Edition"
+   over the runner's damaged table file (the dialog's opening says so in an
+   error box, closed with Return), and "Sauvegarder" clicked: the question
+   is up. */
+static pthread_t open_question(void* lib, struct PlasmaCall* call) {
+  const pthread_t caller = start_plasma_dialog(lib, call);
+  close_error_box();
+  wait_for_windows(kPlasmaTitle, 1);
+  puts("the plasma dialog is up");
+  click_in(kPlasmaTitle, 331, 38); /* ButtonEditMatiere */
+  /* The table may say again that its file is damaged before it shows. */
+  const int64_t end = now_ms() + 20000;
+  while (visible_windows(kTableTitle) != 1) {
+    CHECK(now_ms() < end);
+    if (visible_windows("Erreur") == 1) close_error_box();
+    pause_ms(20);
+  }
+  puts("the material table is up");
+  click_in(kTableTitle, 813, 280); /* OKBtn "Sauvegarder" */
+  wait_for_windows("Sauvegarder", 1);
+  puts("the question is up");
+  return caller;
+}
+
+static void question_then_exit(const char* path) {
+  static struct PlasmaCall call;
+  open_question(open_library(path), &call);
+}
+
+int case_question(const char* how, const char* path) {
+  if (strcmp(how, "exit") == 0) {
+    const int64_t took = exit_took_ms(question_then_exit, path);
+    printf("exit with the table's question open: %lld ms\n", (long long)took);
+    CHECK(took < 2000);
+    return 0;
+  }
+  CHECK(strcmp(how, "unload") == 0);
+  void* lib = open_library(path);
+  struct PlasmaCall call;
+  const pthread_t caller = open_question(lib, &call);
+  const int64_t start = now_ms();
+  CHECK(dlclose(lib) == 0);
+  const int64_t took = now_ms() - start;
+  CHECK(pthread_join(caller, NULL) == 0);
+  printf("unload with the table's question open: %lld ms\n", (long long)took);
+  CHECK(call.result == 2);
+  CHECK(took < kModalUnloadBoundMs);
   return 0;
 }
 

@@ -4,7 +4,7 @@
 // must live in the host's application, on its GUI thread, and never keep
 // the application from ending.
 //
-//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker|monitor> lib [runs]
+//   qt_host <before|after|late> <quit|close-last|close-all|unload-worker|unload-busy|unload-join|monitor> lib [runs]
 //   qt_host <core|gui>-<before|after> models lib
 //
 //   late           a window is asked for before the host makes its
@@ -22,6 +22,12 @@
 //   close-all      closeAllWindows() closes the library's windows too
 //   unload-worker  a worker thread opens windows and unloads the library
 //                  while the GUI thread runs exec()
+//   unload-busy    windows opened from the GUI thread, which is then busy
+//                  for 2 s (a large file loading) while a worker unloads:
+//                  dlclose waits for it and ends the windows
+//   unload-join    the same with the GUI thread waiting for the unloading
+//                  worker: dlclose ends after the windows' wait, and what
+//                  it left of the windows calls nothing of the library
 //   monitor        the debug settings ask for the second status monitor:
 //                  it shows at start-up, before any call
 //   models         the second status monitor, a connect, windows and a
@@ -48,6 +54,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <chrono>
 
 namespace {
 
@@ -204,6 +212,30 @@ int main(int argc, char** argv) {
       QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     CHECK(window_shown(QStringLiteral("StatusMonitor2")));
     QTimer::singleShot(0, [] { QApplication::quit(); });
+  } else if (mode == "unload-busy" || mode == "unload-join") {
+    // The card and the console opened from the GUI thread; then a worker
+    // unloads while that thread is busy 2 s, or waits for the worker.
+    open_windows();
+    CHECK(visible_library_windows(&own) == 2);
+    QTimer::singleShot(0, [&worker, mode] {
+      worker = std::thread([] {
+        QElapsedTimer took;
+        took.start();
+        CHECK(dlclose(g_lib) == 0);
+        g_lib = nullptr;
+        std::printf("dlclose: %lld ms\n", static_cast<long long>(took.elapsed()));
+        CHECK(took.elapsed() < 15000);
+      });
+      if (mode == "unload-busy") {
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the host's own long work
+      } else {
+        worker.join();
+      }
+      // Whatever the unload left of the windows gets the host's events
+      // (a close from the application among them) and calls nothing.
+      QTimer::singleShot(0, [] { QApplication::closeAllWindows(); });
+      QTimer::singleShot(50, [] { QApplication::quit(); });
+    });
   } else if (mode == "unload-worker") {
     worker = std::thread([&app] {
       open_windows();
@@ -227,6 +259,7 @@ int main(int argc, char** argv) {
   CHECK(status == 0);
   if (mode == "close-all") CHECK(visible_library_windows(&own) == 0);
   if (mode == "unload-worker") CHECK(QApplication::topLevelWidgets().size() == 1);
+  if (mode == "unload-busy" || mode == "unload-join") CHECK(visible_library_windows(&own) == 0);
   CHECK(host_locale == std::setlocale(LC_ALL, nullptr));
   std::printf("%s %s: ended\n", argv[1], mode.c_str());
   return 0;

@@ -5,7 +5,11 @@
 # windows go to Qt's offscreen platform, to an X server started here, or to
 # no display at all.
 #
-#   run_host.sh <offscreen|x|none> <emulator> <case> <host> [args...]
+#   run_host.sh <offscreen|x|none|dead-x|dead-wayland> <emulator> <case> <host> [args...]
+#
+# dead-x and dead-wayland name a display that no server answers (a stale
+# session's DISPLAY, a WAYLAND_DISPLAY with no compositor): the case must
+# run as without a display, with one line on stderr that says so.
 #
 # Exits with the host's status; a host killed by a signal fails.
 set -euo pipefail
@@ -69,6 +73,10 @@ LUA
     ;;
   jog)
     printf 'function EventManualControl()\n  OxySettingDlg()\n  return 0\nend\n' >"$work/CRVN2DLLScript.lua" ;;
+  question)
+    # The plasma table's file, damaged: 64 KiB of bytes with no size line.
+    python3 -c 'import sys; sys.stdout.buffer.write(bytes((i * 131 + 7) & 0xFF for i in range(65536)))' \
+      >"$work/MaterialData.txt" ;;
   hook-box | hook-error | hook-spin)
     # The card from a step; WriteParameter, once a later step armed it,
     # shows a box, fails, or never returns.
@@ -151,6 +159,14 @@ read -r _ <&"${EMU[0]}"
 case "$display" in
   offscreen) export QT_QPA_PLATFORM=offscreen; unset DISPLAY WAYLAND_DISPLAY ;;
   none) unset QT_QPA_PLATFORM DISPLAY WAYLAND_DISPLAY; export CRVN2_HOST_NO_VIEWS=1 ;;
+  dead-x)
+    unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+    number=177
+    while [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
+    export DISPLAY=":$number" CRVN2_HOST_NO_VIEWS=1 ;;
+  dead-wayland)
+    unset QT_QPA_PLATFORM DISPLAY
+    export WAYLAND_DISPLAY=wayland-9 CRVN2_HOST_NO_VIEWS=1 ;;
   x)
     unset QT_QPA_PLATFORM WAYLAND_DISPLAY
     mkfifo "$work/display"
@@ -175,6 +191,14 @@ if [ "$case_name" = rounds ] || [ "$case_name" = heap ] || [ "$case_name" = hook
   if [ -s "$work/stderr" ]; then
     cat "$work/stderr" >&2
     echo "host $case_name ($display): warnings on stderr" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+elif [[ "$display" == dead-* ]]; then
+  "$run" "$@" 2>"$work/stderr" || status=$?
+  cat "$work/stderr" >&2
+  lines="$(grep -c 'no display server answers' "$work/stderr" || true)"
+  if [ "$lines" != 1 ]; then
+    echo "host $case_name ($display): $lines lines on stderr about the display, not 1" >&2
     [ "$status" -ne 0 ] || status=1
   fi
 elif [[ "$case_name" == core-* || "$case_name" == gui-* ]]; then

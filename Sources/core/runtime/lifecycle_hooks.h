@@ -64,6 +64,10 @@ struct LifecycleHooks {
   // windows the unload named (in its order) on the UI thread and ends the
   // UI thread. False when the UI thread did not end in time.
   bool (*stop_windows)() = nullptr;
+  // Windows, at the end of an unload that did not stop them (not every
+  // thread ended, or stop_windows failed): the windows stay, and nothing
+  // that serves them (a host's GUI thread) calls the library any more.
+  void (*leave_windows)() = nullptr;
   // Windows, at process exit instead of stop_windows: the windows stay as
   // they are and the UI thread runs nothing of the library or of Qt any
   // more while the exit destroys their objects.

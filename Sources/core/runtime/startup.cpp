@@ -112,6 +112,8 @@ int32_t run_shutdown_as(bool process_exit) {
     for (LibraryWindow w : kWindowsInUnloadOrder) platform::ui().destroy_window(w);
     if (hooks.stop_windows && !hooks.stop_windows()) all_ended = false;
   }
+  // Windows left alive are left inert: the library may be unmapped next.
+  if (!all_ended && hooks.leave_windows) hooks.leave_windows();
   trace::close_file();  // safe against late writers: they find no file
   // With every thread ended nothing uses the objects the load made (the
   // board mutex, the handle table, the UI thread's queue): they are freed,

@@ -106,9 +106,16 @@ void Form::Close() {
 }
 
 void Form::SetModalResult(int r) {
+  if (modal_ended_) r = kMrCancel;
   if (r == modal_result_) return;
   modal_result_ = r;
   changed(Change::Modal);
+}
+
+void Form::EndModal() {
+  if (!modal_) return;
+  modal_ended_ = true;
+  SetModalResult(kMrCancel);
 }
 
 bool Form::run_close_handlers() {
@@ -123,7 +130,7 @@ bool Form::run_close_handlers() {
 bool Form::ModalStep() {
   if (!modal_) return true;
   if (modal_result_ == kMrNone) return false;
-  if (run_close_handlers()) return true;
+  if (run_close_handlers() || modal_ended_) return true;
   modal_result_ = kMrNone;  // refused: the dialog stays open
   return false;
 }
@@ -131,6 +138,7 @@ bool Form::ModalStep() {
 int Form::ShowModal() {
   if (modal_) return kMrCancel;  // already in its modal loop
   modal_ = true;
+  modal_ended_ = false;
   modal_result_ = kMrNone;
   changed(Change::Modal);
   Hide();  // a modal showing always starts from hidden (OnShow runs)
@@ -155,6 +163,7 @@ int Form::ShowModal() {
   }
   const int result = modal_result_;
   modal_ = false;
+  modal_ended_ = false;
   Hide();
   changed(Change::Modal);
   return result;

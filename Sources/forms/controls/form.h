@@ -85,6 +85,12 @@ class Form : public Control {
   // A non-zero value asks a modal form to close with it; the close
   // handlers run when the modal loop takes the request (ModalStep).
   void SetModalResult(int r);
+  // Ends a modal form as cancelled for good (the unload's end of every
+  // dialog): a handler that sets its result back to 0 afterwards (one that
+  // keeps the form open once a question it asked is answered no) or a
+  // close handler that refuses no longer keeps the modal loop running.
+  // Lasts until the next ShowModal. Nothing for a form that is not modal.
+  void EndModal();
   // For modal loops: when a modal result is set, runs OnCloseQuery and
   // OnClose (either may refuse: the result goes back to 0). True when the
   // modal loop is over.
@@ -138,6 +144,7 @@ class Form : public Control {
   FormIcon icon_;
   bool modal_ = false;
   int modal_result_ = kMrNone;
+  bool modal_ended_ = false;  // EndModal: kMrCancel is final
   Control* active_ = nullptr;
   ControlObserver* observer_ = nullptr;
   void* view_data_ = nullptr;

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "forms/qt/qt_module.h"
+#include "forms/qt/qt_orphans.h"
 #include "forms/qt/qt_own_application.h"
 
 namespace crvn::forms::qt {
@@ -20,6 +21,9 @@ QtUiLoop* QtUiLoop::make_here(QCoreApplication* app) {
 
 QtUiLoop::QtUiLoop(bool own) : own_(own), timer_(new QTimer(this)) {
   timer_->setSingleShot(true);
+  // In a host's application the unload may have to leave its windows to a
+  // GUI thread that does not come back in time.
+  if (!own_) install_orphan_hook();
   QObject::connect(timer_, &QTimer::timeout, this, [this] { serve(); });
   if (own_) {
     // What Qt makes on its first use while it serves events has its
@@ -91,6 +95,11 @@ void QtUiLoop::quit() {
 }  // namespace crvn::forms::qt
 
 namespace crvn::forms::qt {
+
+void QtUiLoop::abandon() {
+  quit();
+  if (!own_) orphan_windows();
+}
 
 void QtUiLoop::before_exit() {
   timer_->stop();

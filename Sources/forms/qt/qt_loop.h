@@ -29,6 +29,8 @@ class QtUiLoop : public QObject, public UiLoop {
   // the library's code (it may be unmapped next); the application and its
   // thread stay for the next load.
   void quit() override;
+  // A host's loop: quit, and the library's windows orphaned (qt_orphans.h).
+  void abandon() override;
   void before_exit() override;
   bool library_owned() const override { return own_; }
 

@@ -8,6 +8,7 @@
 
 #include "forms/qt/qt_attach.h"
 #include "forms/qt/qt_nested_loop.h"
+#include "forms/qt/qt_own_application.h"
 #include "forms/qt/qt_view_host.h"
 #include "forms/runtime/view_host.h"
 #include "forms/runtime/window_registry.h"
@@ -89,3 +90,10 @@ extern "C" __attribute__((visibility("default"))) bool crvn2_views_settle() {
 }
 
 extern "C" __attribute__((visibility("default"))) bool crvn2_views_cancel() { return crvn::forms::qt::cancel_loop(); }
+
+extern "C" __attribute__((visibility("default"))) void crvn2_views_exit() {
+  try {
+    crvn::forms::qt::park_own_application_for_exit();
+  } catch (...) {
+  }
+}

@@ -2,7 +2,6 @@
 #include "forms/qt/qt_own_application.h"
 
 #include <QImageReader>
-#include <QImageReader>
 #include <QPixmapCache>
 #include <atomic>
 #include <chrono>
@@ -25,8 +24,9 @@ int g_argc = 1;
 char g_arg0[] = "crvn2";
 char* g_argv[] = {g_arg0, nullptr};
 
-// How long a wait told to give up still waits for the application.
-constexpr auto kGiveUpGrace = std::chrono::milliseconds(1000);
+// How long the exit waits for an application being made, and then for its
+// thread to park.
+constexpr auto kExitWait = std::chrono::seconds(2);
 
 // The application once made; whether its thread was started, what it
 // hands the application to once it is made.
@@ -61,11 +61,23 @@ void note_parked() {
   for (;;) park_cv().wait(lock);
 }
 
-// At exit once the library is unloaded (while it is loaded, its own exit
-// handler parks the thread first): the thread leaves Qt before the exit
-// destroys Qt's globals.
+// At exit, from the library's exit handler while it is loaded, else as one
+// of the exit's own handlers (registered before the thread starts): the
+// thread leaves Qt before the exit destroys Qt's globals. An application
+// still being made (the platform plugin loading) is waited for first: the
+// exit lets the loader go, so it gets made, and its thread parks once its
+// loop runs.
 void park_at_exit() {
-  QApplication* app = g_app.load();
+  static std::atomic<bool> waited{false};  // registered more than once: waits once
+  if (g_parked.load() || waited.exchange(true)) return;
+  std::shared_future<QApplication*> made;
+  {
+    std::lock_guard<std::mutex> lock(g_make_mu);
+    if (!g_started) return;
+    made = g_made;
+  }
+  if (made.wait_for(kExitWait) != std::future_status::ready) return;
+  QApplication* app = made.get();
   if (app == nullptr || g_parked.load()) return;
   QMetaObject::invokeMethod(
       app,
@@ -75,7 +87,7 @@ void park_at_exit() {
       },
       Qt::QueuedConnection);
   std::unique_lock<std::mutex> lock(park_mu());
-  park_cv().wait_for(lock, std::chrono::seconds(2), [] { return g_parked.load(); });
+  park_cv().wait_for(lock, kExitWait, [] { return g_parked.load(); });
 }
 
 void run(const std::shared_ptr<std::promise<QApplication*>>& made) {
@@ -119,6 +131,11 @@ bool start_locked() {
   if (g_started) return true;
   park_mu();  // made before the exit handler is registered, destroyed never
   park_cv();
+  // Before the thread starts: an exit while the application is being made
+  // (a host that ends right after its load) waits for it and parks it,
+  // with or without the library still loaded.
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(park_at_exit); });
   auto made = std::make_shared<std::promise<QApplication*>>();
   std::shared_future<QApplication*> f = made->get_future().share();
   try {
@@ -163,17 +180,11 @@ QApplication* own_application_if_started(bool (*give_up)()) {
     made = g_made;
   }
   // Making it loads Qt's platform plugin through the system loader, which
-  // an unload holds: once told to give up, the wait goes on for a grace
-  // that an application not held by the loader needs to be made, then
-  // ends. (Given up, the application is made once the unload has let the
-  // loader go; a host that exits within those milliseconds would meet Qt
-  // still making it.)
-  auto given_up_at = std::chrono::steady_clock::time_point::max();
+  // an unload holds: once told to give up (the unload has begun) the wait
+  // ends at once. The application is made once the unload has let the
+  // loader go, for the next load; an exit meanwhile parks it (park_at_exit).
   while (made.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
-    if (give_up == nullptr || !give_up()) continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (given_up_at == std::chrono::steady_clock::time_point::max()) given_up_at = now;
-    if (now - given_up_at > kGiveUpGrace) return nullptr;
+    if (give_up != nullptr && give_up()) return nullptr;
   }
   return made.get();
 }
@@ -212,5 +223,7 @@ void settle_own_application(const std::function<void()>& last_work) {
 }
 
 void own_application_parked() { note_parked(); }
+
+void park_own_application_for_exit() { park_at_exit(); }
 
 }  // namespace crvn::forms::qt

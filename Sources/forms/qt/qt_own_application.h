@@ -10,8 +10,8 @@
 namespace crvn::forms::qt {
 
 // Makes it the first time (waits until it exists); null when Qt cannot
-// start, or when give_up (asked every few ms while it waits) says so: the
-// application is then still made, for the next caller.
+// start, or as soon as give_up (asked every few ms while it waits) says so:
+// the application is then still made, for the next caller.
 QApplication* own_application(bool (*give_up)() = nullptr);
 // Starts making it when it is neither made nor being made, and returns at
 // once; made then runs on the application's thread: right after the
@@ -38,5 +38,9 @@ void settle_own_application(const std::function<void()>& last_work);
 // On its thread, at process exit: the thread runs nothing of Qt any more
 // (the library's exit handler parks it).
 void own_application_parked();
+// At process exit, from the library's exit handler: an application being
+// made is waited for (at most 2 s), then its thread parks (at most 2 s
+// more), unless it is parked already.
+void park_own_application_for_exit();
 
 }  // namespace crvn::forms::qt

@@ -115,7 +115,7 @@ bool QtViewHost::run_modal(Form& form) {
   show(form);  // shown by the model's ShowModal already
   QEventLoop loop;
   view->set_modal_loop(&loop);
-  NestedLoop nested([&form] { form.SetModalResult(kMrCancel); });
+  NestedLoop nested([&form] { form.EndModal(); });  // the unload: cancelled for good
   if (!screenshot_dir().isEmpty()) {
     QTimer::singleShot(kModalPictureMs, &loop, [this, view, &form] {
       save_picture(view, QString::fromStdString(form.ClassName()));

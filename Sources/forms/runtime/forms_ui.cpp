@@ -72,11 +72,11 @@ int windows_wait_polls() {
 // said it leaves, return out of the library's code.
 constexpr int64_t kLeaveGraceMs = 20;
 
-// Every modal form ends as a user's cancel would end it.
+// Every modal form ends as a user's cancel would end it, for good: a
+// handler under a box that the unload closed (its answer a closed box's)
+// cannot keep the form open by setting its result back.
 void cancel_modal_forms() {
-  for (Form* f : AllForms()) {
-    if (f->Modal()) f->SetModalResult(kMrCancel);
-  }
+  for (Form* f : AllForms()) f->EndModal();
 }
 
 // On the UI thread: the modal forms and the views' other nested loops end
@@ -214,6 +214,7 @@ bool EndDialogs() {
   // Before anything is looked at: a caller that enters a window export
   // from now on finds the unload begun and opens nothing.
   g_unload_begun.store(true);
+  forget_exit_guard();
   cancel_pending_views();
   // With views a box can open at any click: the views are told to end and
   // refuse their loops even when none runs now.
@@ -271,11 +272,14 @@ bool StopWindows() {
   return ended;
 }
 
+void LeaveWindows() { ui_thread().abandon(); }
+
 void QuietWindowsForExit() {
   cancel_pending_views();
   // The UI thread parks once the work it runs (a big window's first paint
   // on a loaded machine) returns: it gets the same wait as at unload.
   ui_thread().quiet_for_exit(windows_wait_polls(), int(ShutdownBudget::kPollMs));
+  park_views_for_exit();
   // A late message box goes to stderr.
   if (&platform::ui() == &g_forms_ui) platform::set_ui(nullptr);
 }

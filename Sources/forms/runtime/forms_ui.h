@@ -74,6 +74,11 @@ bool EndDialogs();
 // own, 80 while pictures are taken. False when the UI thread did not end in
 // time (it is left running with its windows).
 bool StopWindows();
+// Unload, in place of StopWindows when the windows could not be ended (a
+// thread of the library outlived its budget, a caller or the UI thread did
+// not come back): the windows stay, and a host's GUI thread that serves
+// them calls nothing of the library from now on (UiThread::abandon).
+void LeaveWindows();
 // Process exit: nothing is destroyed; the UI thread takes no more work and
 // runs nothing more (the library's own thread is parked until the exit ends
 // it, the host's GUI thread finds nothing of the library to run).

@@ -302,7 +302,10 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
     wake_locked();
     wait_polls(done_cv_, lock, polls, poll_ms, [&] { return *done; });
     if (!*done) {
-      stopped_ = true;
+      // The host's GUI thread did not come back (busy, or waiting for this
+      // very unload): the windows stay, inert (abandon).
+      lock.unlock();
+      abandon();
       return false;
     }
     UiLoop* loop = loop_;
@@ -365,6 +368,22 @@ bool UiThread::stop(std::function<void()> final, int polls, int poll_ms) {
   probed_ = false;
   queue_.clear();
   return true;
+}
+
+void UiThread::abandon() {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (!host_loop_ || manual_) return;  // the library's own thread: left as it is
+  stopped_ = true;
+  done_cv_.notify_all();
+  // Its loop is detached and the windows it shows left inert, so that once
+  // the host's GUI thread runs events again nothing calls into the
+  // library, which may be unmapped by then.
+  UiLoop* loop = loop_;
+  loop_ = nullptr;
+  host_loop_ = false;
+  have_ui_ = false;
+  lock.unlock();
+  if (loop != nullptr) loop->abandon();
 }
 
 void UiThread::quiet_for_exit(int polls, int poll_ms) {

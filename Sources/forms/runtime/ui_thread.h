@@ -36,6 +36,11 @@ class UiLoop {
   virtual void run() = 0;
   // From the loop's thread: makes run() return.
   virtual void quit() = 0;
+  // From the unloading thread, when the loop's thread (a host's GUI thread)
+  // did not come back within the unload's wait: like quit(), and the
+  // windows it shows are left so that none calls into the library again
+  // (the library may be unmapped before that thread runs events).
+  virtual void abandon() { quit(); }
   // On the loop's thread, after run() returned for good at unload (the
   // library's own thread is about to end): releases what the loop holds.
   virtual void finish() {}
@@ -103,6 +108,12 @@ class UiThread {
   // On the UI thread, in manual mode or with no thread started, final runs
   // inline.
   bool stop(std::function<void()> final, int polls, int poll_ms);
+  // Unload that could not end the windows (a thread of the library outlived
+  // its budget, or the UI thread did not come back): when a host's loop
+  // serves them, it takes no more work and the loop is detached and
+  // abandoned (UiLoop::abandon), so that the host's GUI thread calls nothing
+  // of the library any more. The library's own thread is left as it is.
+  void abandon();
   // Process exit: takes no more work and runs nothing more. The library's
   // own thread is parked (waiting at most polls x poll_ms for it to get
   // there) and stays parked until the exit ends it; a host's loop is left

@@ -1,17 +1,21 @@
-// The view module's loader: views are used when a display is available (or
+// The view module's loader: views are used when a display answers (or
 // Qt's offscreen platform is asked for) and libCRVN2_views.so lies beside
-// the library. Every call into the system loader (the library's own path,
-// Qt's application pointer, the module and its entry points) is made inside
+// the library. No thread of the library calls the system loader outside
 // the load entry (PrepareViews), where this thread already holds the
 // loader's lock: a thread that called the loader later could meet an
 // unload holding that lock, wait for it, and return into the unmapped
-// library. The views are opened the first time there is window work,
-// before the library would start a UI thread of its own: the host's GUI
-// thread, or the module's own Qt thread when the host runs no Qt
-// application, becomes the UI thread. Work of the load entry itself (the
-// start-up monitor) opens the views there without waiting: their loop
-// attaches once the application's thread runs events, and the first call
-// from outside settles that (or gives it up: the windows stay models).
+// library. The load entry finds the library's own path, Qt's application
+// pointer and the views' loader (libCRVN2_viewloader.so, kept mapped), and
+// loads the module itself for a Qt host; a host without Qt gets the module
+// at its first window, loaded on the loader's own thread while the calling
+// thread waits (and stops waiting once the unload has begun). The views
+// are opened the first time there is window work, before the library would
+// start a UI thread of its own: the host's GUI thread, or the module's own
+// Qt thread when the host runs no Qt application, becomes the UI thread.
+// Work of the load entry itself (the start-up monitor) loads and opens the
+// views there without waiting: their loop attaches once the application's
+// thread runs events, and the first call from outside settles that (or
+// gives it up: the windows stay models).
 #include "forms/runtime/view_module.h"
 
 #include <dlfcn.h>
@@ -26,6 +30,7 @@
 #include <mutex>
 #include <string>
 
+#include "forms/runtime/display_probe.h"
 #include "forms/runtime/forms_ui.h"
 #include "forms/runtime/load_entry.h"
 #include "platform/clock.h"
@@ -34,11 +39,13 @@
 #include "forms/runtime/view_host.h"
 #include "forms/runtime/view_module_api.h"
 #include "forms/runtime/window_registry.h"
+#include "forms/view_loader/view_loader.h"
 
 namespace crvn::forms {
 namespace {
 
 constexpr const char* kModuleName = "libCRVN2_views.so";
+constexpr const char* kLoaderName = "libCRVN2_viewloader.so";
 
 std::atomic<bool> g_disabled{false};
 std::mutex g_load_mu;
@@ -55,31 +62,131 @@ std::atomic<void**> g_qt_self{nullptr};  // QCoreApplication's instance pointer,
 std::atomic<Crvn2ViewsOpen> g_open{nullptr};
 Crvn2ViewsSettle g_settle = nullptr;
 Crvn2ViewsCancel g_cancel = nullptr;
+std::atomic<Crvn2ViewsExit> g_exit{nullptr};
+// The views' loader (libCRVN2_viewloader.so), mapped at load and kept.
+std::atomic<Crvn2ViewLoaderStart> g_loader_start{nullptr};
+Crvn2ViewLoaderResult g_loader_result = nullptr;
+Crvn2ViewLoaderLoadHere g_loader_load_here = nullptr;
+std::atomic<Crvn2ViewLoaderGuardExit> g_loader_guard{nullptr};
 
-bool env_set(const char* name) {
-  const char* v = std::getenv(name);
-  return v != nullptr && *v != '\0';
+// Whether the display the environment names answered at the load (Qt's
+// platform plugin aborts the process when it cannot reach it).
+std::atomic<bool> g_display{false};
+
+// At the load: the display is looked at once; one named but not answering
+// leaves the windows models, said once on stderr.
+bool probe_display() {
+  const DisplayProbe probe = ProbeDisplay();
+  if (probe.state == DisplayState::kUnreachable) {
+    std::fprintf(stderr,
+                 "CRVN2: no display server answers at %s: the library's windows stay models (dialogs end as "
+                 "cancelled, messages go to stderr)\n",
+                 probe.named.c_str());
+  }
+  const bool ok = probe.state == DisplayState::kReachable || probe.state == DisplayState::kServerless;
+  g_display.store(ok);
+  return ok;
 }
 
-bool display_available() {
-  const char* qpa = std::getenv("QT_QPA_PLATFORM");
-  if (qpa != nullptr && std::strncmp(qpa, "offscreen", 9) == 0) return true;
-  return env_set("DISPLAY") || env_set("WAYLAND_DISPLAY");
-}
-
-// The module's path: beside the library (the object this function is in).
-std::string find_module_path() {
+// The folder of the library (the object this function is in).
+std::string find_library_folder() {
   Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&find_module_path), &info) == 0 || info.dli_fname == nullptr) return {};
+  if (dladdr(reinterpret_cast<void*>(&find_library_folder), &info) == 0 || info.dli_fname == nullptr) return {};
   char resolved[PATH_MAX];
   std::string lib = ::realpath(info.dli_fname, resolved) != nullptr ? resolved : info.dli_fname;
   const size_t slash = lib.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : lib.substr(0, slash)) + "/" + kModuleName;
+  return slash == std::string::npos ? std::string(".") : lib.substr(0, slash);
 }
 
 bool module_present() {
   struct stat st {};
   return !g_module_path.empty() && ::stat(g_module_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The module's entry points, found by the loader or here; the opening one
+// last (views_possible() reads it without a lock). False when one that is
+// needed is missing.
+bool take_entries(void* const* entries) {
+  auto open = reinterpret_cast<Crvn2ViewsOpen>(entries[0]);
+  auto settle = reinterpret_cast<Crvn2ViewsSettle>(entries[1]);
+  auto cancel = reinterpret_cast<Crvn2ViewsCancel>(entries[2]);
+  if (open == nullptr || settle == nullptr || cancel == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s lacks its entry points\n", g_module_path.c_str());
+    return false;
+  }
+  g_settle = settle;
+  g_cancel = cancel;
+  g_exit.store(reinterpret_cast<Crvn2ViewsExit>(entries[kViewLoaderExitEntry]));
+  g_open.store(open);
+  return true;
+}
+
+// Inside the load entry, where this thread holds the loader's lock: the
+// module is loaded here and now.
+bool load_module_here() {
+  if (g_open.load() != nullptr) return true;
+  if (g_loader_load_here != nullptr) {
+    // Through the loader, which then knows the module (its exit guard).
+    void* entries[kViewLoaderEntries] = {};
+    const char* error = nullptr;
+    if (g_loader_load_here(g_module_path.c_str(), entries, &error) == 1) return take_entries(entries);
+    std::fprintf(stderr, "CRVN2: windows without views: %s\n", error != nullptr ? error : "not loaded");
+    return false;
+  }
+  // Kept for the process: Qt cannot be unloaded.
+  void* handle = dlopen(g_module_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) {
+    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
+    return false;
+  }
+  void* entries[kViewLoaderEntries] = {dlsym(handle, "crvn2_views_open"), dlsym(handle, "crvn2_views_settle"),
+                                       dlsym(handle, "crvn2_views_cancel"), dlsym(handle, "crvn2_views_exit")};
+  return take_entries(entries);
+}
+
+// Outside the load entry, the first time a window is to be shown: the
+// loader's thread loads the module, this thread waits for it and stops
+// waiting once the unload has begun (the loader's thread then finishes
+// after the unload, with nothing of the library on its stack).
+bool load_module_by_loader() {
+  if (g_open.load() != nullptr) return true;
+  const Crvn2ViewLoaderStart start = g_loader_start.load();
+  if (start == nullptr) return false;
+  start(g_module_path.c_str());
+  void* entries[kViewLoaderEntries] = {};
+  const char* error = nullptr;
+  for (;;) {
+    const int result = g_loader_result(5, entries, &error);
+    if (result == 1) return take_entries(entries);
+    if (result < 0) {
+      static std::atomic<bool> told{false};
+      if (!told.exchange(true)) std::fprintf(stderr, "CRVN2: windows without views: %s\n", error);
+      return false;
+    }
+    if (UnloadBegun()) return false;
+  }
+}
+
+// Inside the load entry: maps the loader beside the library (kept for the
+// process), and arms its exit guard on the loading thread. False without
+// it.
+bool open_loader(const std::string& folder) {
+  void* handle = dlopen((folder + "/" + kLoaderName).c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (handle == nullptr) return false;
+  auto start = reinterpret_cast<Crvn2ViewLoaderStart>(dlsym(handle, "crvn2_viewloader_start"));
+  auto result = reinterpret_cast<Crvn2ViewLoaderResult>(dlsym(handle, "crvn2_viewloader_result"));
+  auto guard = reinterpret_cast<Crvn2ViewLoaderGuardExit>(dlsym(handle, "crvn2_viewloader_guard_exit"));
+  auto load_here = reinterpret_cast<Crvn2ViewLoaderLoadHere>(dlsym(handle, "crvn2_viewloader_load_here"));
+  if (start == nullptr || result == nullptr || guard == nullptr || load_here == nullptr) return false;
+  g_loader_result = result;
+  g_loader_load_here = load_here;
+  g_loader_guard.store(guard);
+  guard(&platform::run_exit_handler_now);
+  // Loaded by an earlier load of the library in this process: at hand.
+  void* entries[kViewLoaderEntries] = {};
+  if (result(0, entries, nullptr) == 1) take_entries(entries);
+  g_loader_start.store(start);
+  return true;
 }
 
 // QCoreApplication's instance pointer when the host links Qt; null when
@@ -179,7 +286,7 @@ bool probe_host_loop() {
     return false;
   }
   g_tried = true;
-  open_module(false);
+  if (load_module_by_loader()) open_module(false);
   return false;
 }
 
@@ -190,29 +297,21 @@ struct ProbeInstaller {
 }  // namespace
 
 bool views_possible() {
-  return !g_disabled.load() && !g_refused_for_host.load() && display_available() && g_open.load() != nullptr;
+  return !g_disabled.load() && !g_refused_for_host.load() && g_display.load() &&
+         (g_open.load() != nullptr || g_loader_start.load() != nullptr);
 }
 
 void PrepareViews() {
-  g_module_path = find_module_path();
+  const std::string folder = find_library_folder();
+  g_module_path = folder + "/" + kModuleName;
   g_qt_self.store(static_cast<void**>(dlsym(RTLD_DEFAULT, "_ZN16QCoreApplication4selfE")));
-  if (g_open.load() != nullptr || g_disabled.load() || !display_available() || !module_present()) return;
-  // Kept for the process: Qt cannot be unloaded.
-  void* handle = dlopen(g_module_path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (handle == nullptr) {
-    std::fprintf(stderr, "CRVN2: windows without views: %s\n", dlerror());
-    return;
-  }
-  auto open = reinterpret_cast<Crvn2ViewsOpen>(dlsym(handle, "crvn2_views_open"));
-  auto settle = reinterpret_cast<Crvn2ViewsSettle>(dlsym(handle, "crvn2_views_settle"));
-  auto cancel = reinterpret_cast<Crvn2ViewsCancel>(dlsym(handle, "crvn2_views_cancel"));
-  if (open == nullptr || settle == nullptr || cancel == nullptr) {
-    std::fprintf(stderr, "CRVN2: windows without views: %s lacks its entry points\n", g_module_path.c_str());
-    return;
-  }
-  g_settle = settle;
-  g_cancel = cancel;
-  g_open.store(open);  // last: views_possible() reads it without a lock
+  if (g_open.load() != nullptr || g_disabled.load() || !module_present() || !probe_display()) return;
+  // A host without Qt loads the module (and Qt) only for its first window,
+  // through the loader. A Qt host has Qt mapped already, and its
+  // application may come later than any call of the library's: the module
+  // is loaded now, as it is without the loader.
+  if (open_loader(folder) && host_qt_application() == nullptr) return;
+  load_module_here();
 }
 
 ViewHost* load_view_module() {
@@ -222,13 +321,13 @@ ViewHost* load_view_module() {
   // was set): its host, or none when it could not open.
   if (g_tried) return loaded_view_host();
   g_tried = true;
-  return open_module(false);
+  return load_module_by_loader() ? open_module(false) : nullptr;
 }
 
 void open_views_for_load() {
   if (!in_load_entry() || !views_possible()) return;
   std::lock_guard<std::mutex> lock(g_load_mu);
-  if (g_tried) return;
+  if (g_tried || !load_module_here()) return;
   g_tried = open_module(true) != nullptr;  // else the first call from outside tries again
 }
 
@@ -242,6 +341,14 @@ void views_closed() {
   end_pending_locked(false);
   set_view_host(nullptr);
   g_tried = false;
+}
+
+void forget_exit_guard() {
+  if (const Crvn2ViewLoaderGuardExit guard = g_loader_guard.load()) guard(nullptr);
+}
+
+void park_views_for_exit() {
+  if (const Crvn2ViewsExit park = g_exit.load()) park();
 }
 
 void DisableViewsForTesting(bool disabled) { g_disabled.store(disabled); }

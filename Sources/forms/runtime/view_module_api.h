@@ -16,7 +16,7 @@ class Form;
 class UiLoop;
 class ViewHost;
 
-constexpr uint32_t kViewModuleVersion = 5;
+constexpr uint32_t kViewModuleVersion = 6;
 
 struct ViewModuleContext {
   uint32_t version;  // kViewModuleVersion
@@ -81,3 +81,8 @@ using Crvn2ViewsSettle = bool (*)();
 // first). True when the loop is attached.
 extern "C" bool crvn2_views_cancel();
 using Crvn2ViewsCancel = bool (*)();
+// Process exit: the module's own application, when it is being made, is
+// waited for, and its thread leaves Qt (parks) before the exit destroys
+// Qt's globals.
+extern "C" void crvn2_views_exit();
+using Crvn2ViewsExit = void (*)();
