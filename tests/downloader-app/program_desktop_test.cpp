@@ -83,7 +83,9 @@ class ProgramDesktopTest : public ::testing::Test {
 dltest::XDesktop* ProgramDesktopTest::desktop_ = nullptr;
 
 TEST_F(ProgramDesktopTest, HideAndMinimiseKeepTheDownloadGoingInTheNotificationArea) {
-  const uint64_t size = 40u << 20;
+  // Far more than the test can fetch at this rate, however slow the machine:
+  // the download is still going when the session ends.
+  const uint64_t size = uint64_t{1} << 30;
   server_.set_scenario(kFile, "size=" + std::to_string(size) + " throttle=2000000");
   const std::string window = StartAndWaitForDialog();
   ASSERT_FALSE(window.empty());
