@@ -311,13 +311,20 @@ static void quick_prepare(const char* path) {
   pause_ms(g_quick.delay_ms);
 }
 
+/* The exit waits at most 2 s for an application still being made, then at
+   most 2 s for the Qt thread to park (on a loaded machine under the
+   sanitizers, making the application or the window in hand can take longer
+   than the first); a margin on top. */
+static const int64_t kQuickExitBoundMs = 5000;
+
 /* One process of the quick exits; 1 when it failed (said on stderr). */
 static int quick_run(const char* path, const char* what) {
   int failed = 0;
   const int64_t took = exit_took_ms_or_fail(quick_prepare, path, &failed);
-  if (failed || took >= 2000)
+  const int slow = took >= kQuickExitBoundMs;
+  if (failed || slow)
     fprintf(stderr, "%s, %d ms: exit %lld ms%s\n", what, g_quick.delay_ms, (long long)took, failed ? ", failed" : "");
-  return failed || took >= 2000;
+  return failed || slow;
 }
 
 int case_quick_exit(const char* path) {
