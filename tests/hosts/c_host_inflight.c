@@ -27,7 +27,8 @@
                               status monitor's application is being made,
                               and 1 to 60 ms after a worker's call of each
                               window export: each ends with status 0 within
-                              2 s of its exit()
+                              the exit's own waits (at most 2 s for the
+                              application, 2 s for its thread)
      c_host question unload|exit lib
                               the plasma dialog's material table opened
                               (on an X server) over a damaged table file,
