@@ -87,10 +87,10 @@ void leave_board_after_threads() {
     if (!connected()) return 1;
     BoardMutexLock lock(0);
     if (lock.owned()) return leave_board_locked();
-    // Held by another process: a write now could fall between that
-    // process's request and its reply, so nothing is sent and the pending
-    // local moves are lost. No thread of this process is left to use the
-    // pipes or the packet.
+    // Held by another process: nothing goes to a board without the mutex
+    // (that process may be between a request and its reply on this very
+    // board), so the pending local moves are lost. No thread of this
+    // process is left to use the pipes or the packet.
     reset_command_packet();
     close_pipes();
     next_connection();
