@@ -58,6 +58,7 @@ LifecycleHooks default_lifecycle_hooks() {
   h.stop_script_timers = &stop_script_timers;
   h.is_connected = &is_connected;
   h.disconnect = &disconnect_at_unload;
+  h.leave_board = &leave_board_after_threads;
   h.release_transport = &usb::release_libusb;
   h.drop_monitor_updates = &forms::DetachMonitors;
   h.stop_windows = &forms::StopWindows;

@@ -5,9 +5,12 @@
 // must run after the library's static initialisers: the host folder it
 // found is still known to a later call. A host may also exit without
 // dlclose: the unload then still runs with every object of the library alive.
+// Another process stopped while it holds the board mutex does not hang the
+// unload.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 
 #include "board_emulator/board.h"
 #include "board_emulator/board_model.h"
+#include "platform/named_mutex.h"
 #include "temp_dir.h"
 
 namespace {
@@ -177,6 +181,75 @@ TEST(LibraryLoad, UnloadSendsAPendingLocalMoveToItsBoard) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "MoveSpeedRelBuf mask=0x1 X=77 speed=100"), 1);
   }
   ::unsetenv("CRVN2_DEVICE_DIR");
+}
+
+// A host unloads the library while another process, stopped, holds the
+// board mutex: the unload gives up on the disconnection within its bound,
+// still closes the pipes once its threads have ended (the pending move,
+// which could have fallen between the other process's request and its
+// reply, is not sent) and returns. The lock files live in a folder of the
+// test's own, so the stopped process holds no lock of another program.
+TEST(LibraryLoad, UnloadEndsWhileAStoppedProcessHoldsTheBoardMutex) {
+  const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
+  ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
+  const auto paths = library_paths(bin);
+  crvn::testing::TempDir devices, locks;
+  const char* old_runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved_runtime = old_runtime ? old_runtime : "";
+  ::setenv("XDG_RUNTIME_DIR", locks.path().c_str(), 1);
+  ::setenv("CRVN2_DEVICE_DIR", devices.path().c_str(), 1);
+  emu::BoardModel model;
+  emu::Board board(devices.path(), "board0", &model);
+
+  // The holder is forked before the library opens the board's pipes, so
+  // it holds none of them; it takes the mutex once told to, then stops.
+  int go[2], held[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(held), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    char g = 0;
+    if (::read(go[0], &g, 1) != 1) _exit(1);
+    crvn::platform::NamedMutex mutex("CRVN2Mutex");
+    if (!mutex.wait(crvn::platform::kInfinite) || ::write(held[1], "H", 1) != 1) _exit(1);
+    ::raise(SIGSTOP);
+    for (;;) ::pause();
+  }
+
+  void* lib = dlopen(paths.so.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  using Connect = int32_t (*)(int32_t);
+  using LocalMove = int32_t (*)(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*);
+  auto connect = reinterpret_cast<Connect>(dlsym(lib, "_CRVN_Connect"));
+  auto local_move = reinterpret_cast<LocalMove>(dlsym(lib, "_CRVN_MoveSpeedRelLocalBuf"));
+  ASSERT_TRUE(connect && local_move);
+  ASSERT_EQ(connect(0), 1);
+  int32_t use = 0;
+  ASSERT_EQ(local_move(100, 77, 0, 0, 0, 0, &use), 1);
+  ASSERT_EQ(::write(go[1], "G", 1), 1);
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(dlclose(lib), 0);
+  // The board sees its pipe closed once it has read every write.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (board.write_pipe_open() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_FALSE(board.write_pipe_open());
+  const std::vector<std::string> log = model.log();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "MoveSpeedRelBuf mask=0x1 X=77 speed=100"), 0);
+  ::kill(holder, SIGKILL);
+  waitpid(holder, &status, 0);
+  for (int fd : {go[0], go[1], held[0], held[1]}) ::close(fd);
+  ::unsetenv("CRVN2_DEVICE_DIR");
+  if (old_runtime) {
+    ::setenv("XDG_RUNTIME_DIR", saved_runtime.c_str(), 1);
+  } else {
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 // A host that unloads the library while a script timer runs a loop that

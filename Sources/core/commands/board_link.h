@@ -16,6 +16,9 @@ namespace crvn {
 class ReplyBuffer;
 
 constexpr uint32_t kCommandMutexMs = 100;   // the usual board-mutex wait
+// The longest board-mutex wait of a command (a parameter write's); also the
+// connect's, the disconnect's and the local packet's flush's.
+constexpr uint32_t kLongMutexMs = 1000;
 constexpr uint32_t kTransferMs = 1000;      // every write and read
 extern const char* const kBoardVidPid;      // "vid_04d8&pid_0001"
 extern const char* const kBoardPipeSuffix;  // "\\MCHP_EP1"

@@ -10,6 +10,7 @@
 #include "core/commands/local_packet.h"
 #include "core/commands/masked_query.h"
 #include "core/runtime/hooks.h"
+#include "core/runtime/shutdown_budget.h"
 #include "core/commands/simulation_state.h"
 #include "core/runtime/trace.h"
 #include "crvn2/commands.h"
@@ -20,9 +21,10 @@ namespace {
 
 constexpr int32_t kLibraryVersion = 0x01030000;
 constexpr int32_t kItem6Mask = 0x40;
-// The connect's wait for the board mutex: as long as the longest wait of a
-// command (a parameter write's).
-constexpr uint32_t kConnectMutexMs = 1000;
+// The unload's waits for the board mutex: as long as its budget for the
+// library's threads, so that a mutex held by a stopped process delays the
+// host's unload no more than a thread that does not end.
+constexpr uint32_t kUnloadMutexMs = ShutdownBudget::kPolls * ShutdownBudget::kPollMs;
 
 // Leaves the board the pipes are open to; the caller owns the board mutex.
 // A pending local packet goes to the board it was queued for first (while
@@ -39,15 +41,31 @@ int32_t leave_board_locked() {
   return sent;
 }
 
+int32_t disconnect_failed() {
+  CRVN_TRACE("Disconnect failed");
+  return 0;
+}
+
 // The disconnection itself, whatever the simulation mode: no transfer is
 // running once the board mutex is obtained, then the DisConnect hook, then
-// the board is left. 1, or 0 when pending local moves were lost.
-int32_t disconnect_board() {
-  { BoardMutexLock lock(platform::kInfinite); }
+// the board is left. 1, or 0 when pending local moves were lost or the
+// mutex was not had in time. Each wait for the mutex is bounded by
+// mutex_ms: the mutex is shared by every process, and one stopped while
+// holding it must not hang this one. Without the mutex nothing changes
+// (the DisConnect hook may have run): a transfer of another thread of
+// this process may still be using the pipes, and closing them under it
+// would let its recovery open them again on a connection that is gone.
+// The connection stays as it is, for a later disconnect.
+int32_t disconnect_board(uint32_t mutex_ms) {
+  {
+    BoardMutexLock lock(mutex_ms);
+    if (!lock.owned()) return disconnect_failed();
+  }
   hooks::hook_host().disconnect();
   // The pipes change under the mutex, so no other thread's transfer (or
   // its recovery) uses them while they close.
-  BoardMutexLock lock(platform::kInfinite);
+  BoardMutexLock lock(mutex_ms);
+  if (!lock.owned()) return disconnect_failed();
   const int32_t sent = leave_board_locked();
   Connected = 0;
   return sent;
@@ -60,8 +78,25 @@ namespace crvn {
 int32_t disconnect_at_unload() {
   return cmd::guarded([] {
     CRVN_TRACE("Disconnect");
-    return disconnect_board();
+    return disconnect_board(kUnloadMutexMs);
   });
+}
+
+void leave_board_after_threads() {
+  cmd::guarded([] {
+    if (!connected()) return 1;
+    BoardMutexLock lock(0);
+    if (lock.owned()) return leave_board_locked();
+    // Held by another process: nothing goes to a board without the mutex
+    // (that process may be between a request and its reply on this very
+    // board), so the pending local moves are lost. No thread of this
+    // process is left to use the pipes or the packet.
+    reset_command_packet();
+    close_pipes();
+    next_connection();
+    return 0;
+  });
+  Connected = 0;
 }
 
 }  // namespace crvn
@@ -97,7 +132,7 @@ CRVN2_API int32_t _CRVN_Connect(int32_t instance) {
       // connection before. The wait is bounded: the mutex is shared by
       // every process, and one that stopped while holding it must not hang
       // this one. A connect that does not get it changes nothing.
-      BoardMutexLock lock(kConnectMutexMs);
+      BoardMutexLock lock(kLongMutexMs);
       if (!lock.owned()) {
         CRVN_TRACE("Connect failed");
         return 0;
@@ -130,6 +165,6 @@ CRVN2_API int32_t _CRVN_Disconnect(void) {
   return cmd::guarded([] {
     CRVN_TRACE("Disconnect");
     if (simulating()) return 1;
-    return disconnect_board();
+    return disconnect_board(kLongMutexMs);
   });
 }

@@ -24,7 +24,10 @@ CRVN2_API int32_t _CRVN_FlushLocalBuf(void) {
     // line. A packet that another thread fills meanwhile leaves with its
     // own next flush.
     if (!crvn::command_packet().pending()) return 1;
-    crvn::BoardMutexLock lock(crvn::platform::kInfinite);
+    // Bounded: the mutex is shared by every process, and one stopped while
+    // holding it must not hang this one. Without it the packet stays
+    // pending, for the next flush or command.
+    crvn::BoardMutexLock lock(crvn::kLongMutexMs);
     if (!lock.owned()) return 0;
     return crvn::flush_local_packet_locked();
   });

@@ -15,5 +15,6 @@ int32_t flush_local_packet_locked();
 }  // namespace crvn
 
 // Sends a pending local packet: 1 with nothing pending (no trace, no mutex),
-// else the write's result. Waits for the board mutex without limit.
+// else the write's result. Waits at most 1000 ms for the board mutex;
+// without it, 0 and the packet stays pending.
 CRVN2_API int32_t _CRVN_FlushLocalBuf(void);

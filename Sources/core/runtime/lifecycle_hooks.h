@@ -54,6 +54,10 @@ struct LifecycleHooks {
   bool (*is_connected)() = nullptr;
   // The connection: disconnects the board (only called while connected).
   int32_t (*disconnect)() = nullptr;
+  // The connection, once every other thread of the library has ended: ends
+  // a connection the disconnection could not leave (the board mutex was
+  // not had in time).
+  void (*leave_board)() = nullptr;
   // The transport, once disconnected: ends what the USB library started
   // (its event thread, its descriptors).
   void (*release_transport)() = nullptr;

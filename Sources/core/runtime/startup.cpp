@@ -100,6 +100,11 @@ int32_t run_shutdown_as(bool process_exit) {
     return 1;
   }
   if (!stop_monitor_thread(budget)) all_ended = false;
+  // A disconnection that did not get the board mutex (its holder, another
+  // process, may be stopped) left the connection: with no thread of the
+  // library left to use the pipes, they close now. With a thread still
+  // running they stay, as the windows do.
+  if (all_ended && hooks.leave_board) hooks.leave_board();
   if (all_ended && hooks.release_transport) hooks.release_transport();
   // A poller that outlived the budget keeps running its passes: what it
   // reads is dropped from here on.

@@ -14,8 +14,10 @@
 // dialogs still open as cancelled, stops both script-timer threads and the
 // cutting steps' workers (and waits for other threads' hook calls to end),
 // disconnects a
-// connected board, stops the monitor thread (the waits share one budget of
-// 50 polls of 5 ms), destroys the library's windows on the UI thread (which
+// connected board (its waits for the board mutex bounded by the budget's
+// length), stops the monitor thread (the waits share one budget of
+// 50 polls of 5 ms), closes the pipes of a connection the disconnection
+// left for want of the mutex once no thread of the library runs, destroys the library's windows on the UI thread (which
 // then ends, within a budget of its own) and closes the trace file.
 // When a thread outlived the budget, the windows are left as they are,
 // since that thread may still be writing into them; every thread's own
