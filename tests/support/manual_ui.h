@@ -44,7 +44,10 @@ class ManualUi {
       if (*due > clock_->now_ns()) clock_->set_ns(*due);
       run_pending();
     }
-    clock_->set_ns(target);
+    // Never back: a thread of the code under test that sleeps on the fake
+    // clock meanwhile (a poller) moves it on by itself, and a clock set
+    // back would put the timers it starts far into the future.
+    if (clock_->now_ns() < target) clock_->set_ns(target);
     run_pending();
   }
 
