@@ -178,6 +178,20 @@ case "$display" in
     export DISPLAY=":$number" ;;
 esac
 
+# Runs the host; exactly one line of its stderr holds pattern (what it is
+# about goes in the failure's text).
+run_with_one_line() {
+  local pattern="$1" about="$2" lines
+  shift 2
+  "$run" "$@" 2>"$work/stderr" || status=$?
+  cat "$work/stderr" >&2
+  lines="$(grep -c "$pattern" "$work/stderr" || true)"
+  if [ "$lines" != 1 ]; then
+    echo "host $case_name ($display): $lines lines on stderr about $about, not 1" >&2
+    [ "$status" -ne 0 ] || status=1
+  fi
+}
+
 status=0
 if [ "$case_name" = rounds ] || [ "$case_name" = heap ] || [ "$case_name" = hook-exit ]; then
   # A normal round says nothing: a Qt warning (an application made on
@@ -194,23 +208,11 @@ if [ "$case_name" = rounds ] || [ "$case_name" = heap ] || [ "$case_name" = hook
     [ "$status" -ne 0 ] || status=1
   fi
 elif [[ "$display" == dead-* ]]; then
-  "$run" "$@" 2>"$work/stderr" || status=$?
-  cat "$work/stderr" >&2
-  lines="$(grep -c 'no display server answers' "$work/stderr" || true)"
-  if [ "$lines" != 1 ]; then
-    echo "host $case_name ($display): $lines lines on stderr about the display, not 1" >&2
-    [ "$status" -ne 0 ] || status=1
-  fi
+  run_with_one_line 'no display server answers' "the display" "$@"
 elif [[ "$case_name" == core-* || "$case_name" == gui-* ]]; then
   # An application without widgets: one line says why the windows stay
   # models, however many windows were asked for.
-  "$run" "$@" 2>"$work/stderr" || status=$?
-  cat "$work/stderr" >&2
-  lines="$(grep -c 'cannot hold widgets' "$work/stderr" || true)"
-  if [ "$lines" != 1 ]; then
-    echo "host $case_name ($display): $lines lines on stderr about the application, not 1" >&2
-    [ "$status" -ne 0 ] || status=1
-  fi
+  run_with_one_line 'cannot hold widgets' "the application" "$@"
 else
   "$run" "$@" || status=$?
 fi

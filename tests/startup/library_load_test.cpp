@@ -53,6 +53,15 @@ LibraryPaths library_paths(const char* binary_dir) {
           own_folder() + "CRVN2DebugFile.txt"};
 }
 
+// Whether the board saw its write pipe closed; the board reads every write
+// before it sees the close, so its log is whole once this is true.
+bool WritePipeClosed(emu::Board& board) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (board.write_pipe_open() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return !board.write_pipe_open();
+}
+
 TEST(LibraryLoad, DlopenRunsTheStartUpAndDlcloseTheUnload) {
   const char* bin = std::getenv("CRVN2_TEST_BINARY_DIR");
   ASSERT_NE(bin, nullptr) << "CRVN2_TEST_BINARY_DIR is not set";
@@ -172,11 +181,7 @@ TEST(LibraryLoad, UnloadSendsAPendingLocalMoveToItsBoard) {
     ASSERT_EQ(local_move(100, 77, 0, 0, 0, 0, &use), 1);
     if (simulating_at_unload) set_sim(1);
     EXPECT_EQ(dlclose(lib), 0);
-    // The board reads every write before it sees its pipe closed.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (board.write_pipe_open() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_FALSE(board.write_pipe_open());
+    EXPECT_TRUE(WritePipeClosed(board));
     const std::vector<std::string> log = model.log();
     EXPECT_EQ(std::count(log.begin(), log.end(), "MoveSpeedRelBuf mask=0x1 X=77 speed=100"), 1);
   }
@@ -234,11 +239,7 @@ TEST(LibraryLoad, UnloadEndsWhileAStoppedProcessHoldsTheBoardMutex) {
   ASSERT_EQ(waitpid(holder, &status, WUNTRACED), holder);
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_EQ(dlclose(lib), 0);
-  // The board sees its pipe closed once it has read every write.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (board.write_pipe_open() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  EXPECT_FALSE(board.write_pipe_open());
+  EXPECT_TRUE(WritePipeClosed(board));
   const std::vector<std::string> log = model.log();
   EXPECT_EQ(std::count(log.begin(), log.end(), "MoveSpeedRelBuf mask=0x1 X=77 speed=100"), 0);
   ::kill(holder, SIGKILL);
