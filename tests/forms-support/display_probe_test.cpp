@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 
+#include "scoped_environment.h"
 #include "temp_dir.h"
 
 namespace crvn::forms {
@@ -63,25 +64,13 @@ TEST(DisplayProbe, ADisplayValueNamesItsSocket) {
 class DisplayEnv {
  public:
   DisplayEnv() {
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
-      const char* v = std::getenv(name);
-      saved_[name] = v != nullptr ? std::optional<std::string>(v) : std::nullopt;
-      ::unsetenv(name);
-    }
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
+      env_.set(name, std::nullopt);
   }
-  ~DisplayEnv() {
-    for (const auto& [name, v] : saved_) {
-      if (v) {
-        ::setenv(name.c_str(), v->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
-  }
-  void set(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+  void set(const char* name, const std::string& value) { env_.set(name, value); }
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  testenv::ScopedEnvironment env_;
 };
 
 // A listening socket; closed, nothing answers at its address any more.

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "scoped_environment.h"
+
 namespace dltest {
 
 class TestHome {
@@ -29,13 +31,6 @@ class TestHome {
     set("DOWNLOADER_MACHINE_SETTINGS", root_ + "/machine/settings.reg");
   }
   ~TestHome() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
@@ -43,17 +38,7 @@ class TestHome {
   TestHome& operator=(const TestHome&) = delete;
 
   // Sets (or, with nullopt, unsets) a variable; restored at destruction.
-  void set(const std::string& name, std::optional<std::string> value) {
-    if (saved_.find(name) == saved_.end()) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) {
-      ::setenv(name.c_str(), value->c_str(), 1);
-    } else {
-      ::unsetenv(name.c_str());
-    }
-  }
+  void set(const std::string& name, std::optional<std::string> value) { env_.set(name, value); }
 
   // Unsets every proxy variable, so no proxy of the machine's environment
   // is used; restored at destruction.
@@ -82,7 +67,7 @@ class TestHome {
  private:
   std::string root_;
   std::string home_;
-  std::map<std::string, std::optional<std::string>> saved_;
+  testenv::ScopedEnvironment env_;
 };
 
 }  // namespace dltest

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "scoped_environment.h"
 #include "temp_dir.h"
 
 namespace crvn::testing {
@@ -22,22 +23,9 @@ class UserLocale {
   // unset, LOCPATH at the made locales; all put back at the end.
   using Variables = std::vector<std::pair<std::string, std::string>>;
   explicit UserLocale(const Variables& variables) {
-    for (const char* name : kVariables) {
-      const char* old = std::getenv(name);
-      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
-      ::unsetenv(name);
-    }
-    if (Available()) ::setenv("LOCPATH", Folder().c_str(), 1);
-    for (const auto& [name, value] : variables) ::setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~UserLocale() {
-    for (const auto& [name, value] : saved_) {
-      if (value) {
-        ::setenv(name.c_str(), value->c_str(), 1);
-      } else {
-        ::unsetenv(name.c_str());
-      }
-    }
+    for (const char* name : kVariables) env_.set(name, std::nullopt);
+    if (Available()) env_.set("LOCPATH", Folder());
+    for (const auto& [name, value] : variables) env_.set(name, value);
   }
   // Only name set to value; none: no locale variable set.
   UserLocale(const std::string& name, const std::string& value) : UserLocale(Variables{{name, value}}) {}
@@ -59,7 +47,7 @@ class UserLocale {
 
  private:
   static constexpr const char* kVariables[] = {"LC_ALL", "LC_NUMERIC", "LANG", "LOCPATH"};
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  testenv::ScopedEnvironment env_;
 };
 
 }  // namespace crvn::testing
