@@ -467,8 +467,16 @@ static pthread_t open_question(void* lib, struct PlasmaCall* call) {
     pause_ms(20);
   }
   puts("the material table is up");
-  click_in(kTableTitle, 813, 280); /* OKBtn "Sauvegarder" */
-  wait_for_windows("Sauvegarder", 1);
+  /* A click that meets the table before it takes input is lost: clicked
+     again until the question is up. */
+  const int64_t question_end = now_ms() + 20000;
+  for (;;) {
+    click_in(kTableTitle, 813, 280); /* OKBtn "Sauvegarder" */
+    const int64_t look_end = now_ms() + 2000;
+    while (visible_windows("Sauvegarder") != 1 && now_ms() < look_end) pause_ms(20);
+    if (visible_windows("Sauvegarder") == 1) break;
+    CHECK(now_ms() < question_end);
+  }
   puts("the question is up");
   return caller;
 }
