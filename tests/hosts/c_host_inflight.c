@@ -467,10 +467,11 @@ static pthread_t open_question(void* lib, struct PlasmaCall* call) {
     pause_ms(20);
   }
   puts("the material table is up");
-  /* A click that meets the table before it takes input is lost: clicked
-     again until the question is up. */
+  /* A click that meets the table before it takes input, or under a late
+     box about its file, is lost: clicked again until the question is up. */
   const int64_t question_end = now_ms() + 20000;
   for (;;) {
+    if (visible_windows("Erreur") == 1) close_error_box();
     click_in(kTableTitle, 813, 280); /* OKBtn "Sauvegarder" */
     const int64_t look_end = now_ms() + 2000;
     while (visible_windows("Sauvegarder") != 1 && now_ms() < look_end) pause_ms(20);
